@@ -1,0 +1,111 @@
+#include "core/settings.hpp"
+
+#include "core/files.hpp"
+#include "core/json_record.hpp"
+#include "core/log.hpp"
+#include "core/paths.hpp"
+
+namespace varnix {
+
+namespace {
+constexpr const char* kDefaultAccent = "#ff6b1a";
+// settings.json holds the BeamMP keys: owner-only, like its copies.
+constexpr unsigned kPrivateMode = 0600;
+}  // namespace
+
+Settings defaultSettings() {
+  Settings s;
+  s.Language = "en";
+  s.Accent = kDefaultAccent;
+  s.Animations = "full";
+  s.BgMotion = true;
+  s.WindowMode = "default";
+  s.AfterLaunch = "minimize";
+  s.AutoJoin = true;
+  s.AutoRotate = true;
+  s.Textures = true;
+  s.Quality = "high";
+  s.Shadows = true;
+  s.ServerRefresh = 60;
+  s.EnvTime = -1;
+  s.EnvWeather = "default";
+  s.UIScale = 3;
+  s.Favorites = std::vector<std::string>{};
+  s.PaintIndex = std::map<std::string, std::string>{};
+  return s;
+}
+
+void repairSettings(Settings& s) {
+  if (!s.Favorites) s.Favorites = std::vector<std::string>{};
+  if (s.ThemeV < 2) {
+    // Older files get the accent colour of the current theme once.
+    s.Accent = kDefaultAccent;
+    s.ThemeV = 2;
+  }
+  if (s.UIScale < 1 || s.UIScale > 6) s.UIScale = 3;
+  if (!s.PaintIndex) s.PaintIndex = std::map<std::string, std::string>{};
+}
+
+std::expected<Settings, std::string> parseSettingsFile(std::string_view text) {
+  auto json = Json::parse(text);
+  if (!json) return std::unexpected(json.error());
+  Settings s = defaultSettings();
+  if (auto r = fromJson(*json, s, "settings"); !r) return std::unexpected(r.error());
+  repairSettings(s);
+  return s;
+}
+
+std::expected<Settings, std::string> mergeSettings(const Settings& current, const Json& posted) {
+  Json merged = toJson(current);
+  for (const auto& [key, value] : posted.members()) merged.set(key, value);
+  Settings fresh{};  // zero values: a posted null clears the field
+  if (auto r = fromJson(merged, fresh, "settings"); !r) return std::unexpected(r.error());
+  return fresh;
+}
+
+void SettingsStore::load() {
+  std::lock_guard lock(mutex_);
+  Settings s = defaultSettings();
+  if (auto text = readFile(file_)) {
+    if (auto parsed = parseSettingsFile(*text)) {
+      s = std::move(*parsed);
+    } else {
+      logf("settings: {} is damaged ({}), starting from defaults", file_.string(), parsed.error());
+      auto broken = file_;
+      broken += ".broken";
+      if (auto w = writeFileDirect(broken, *text, kPrivateMode); !w) logf("settings: {}", w.error());
+    }
+  }
+  repairSettings(s);
+  live_ = std::move(s);
+}
+
+Settings SettingsStore::get() const {
+  std::lock_guard lock(mutex_);
+  return live_;
+}
+
+void SettingsStore::update(const std::function<void(Settings&)>& change) {
+  {
+    std::lock_guard lock(mutex_);
+    change(live_);
+  }
+  if (auto r = save(); !r) logf("settings: {}", r.error());
+}
+
+std::expected<void, std::string> SettingsStore::save() {
+  std::lock_guard saveLock(saveMutex_);
+  std::string text;
+  {
+    std::lock_guard lock(mutex_);
+    text = toJson(live_).dumpIndented("  ");
+  }
+  return writeFileSafe(file_, text, kPrivateMode);
+}
+
+SettingsStore& settingsStore() {
+  static SettingsStore store(settingsFile());
+  return store;
+}
+
+}  // namespace varnix

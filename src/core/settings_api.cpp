@@ -1,0 +1,86 @@
+#include "core/settings_api.hpp"
+
+#include <thread>
+
+#include "catalogue/catalogue.hpp"
+#include "core/guard.hpp"
+#include "core/paths.hpp"
+#include "core/subsystems.hpp"
+
+namespace varnix {
+
+namespace {
+
+void inBackground(const std::function<void()>& seam) {
+  if (seam) std::thread(seam).detach();
+}
+
+}  // namespace
+
+void runSettingsFollowUps(const Settings& before, const Settings& after) {
+  const auto& s = subsystems();
+  if (before.PerfMode != after.PerfMode) inBackground(s.perfSettingsSync);
+  if (before.NoInGameMenu != after.NoInGameMenu || before.VROnStart != after.VROnStart ||
+      before.Accent != after.Accent) {
+    inBackground(s.installMenuLoader);
+  }
+  if (before.GamePath != after.GamePath || before.UserPath != after.UserPath) {
+    callSeam(s.reloadCatalogue);  // marks the catalogue stale at once, loads in the background
+  } else if (before.Language != after.Language) {
+    callSeam(s.reloadTranslations);
+  }
+}
+
+void handleSettings(const Request& req, Response& res) {
+  if (req.method == "POST") {
+    auto posted = Json::parse(req.body);
+    if (!posted) return jsonErr(res, 400, posted.error());
+    if (!posted->isObject() && !posted->isNull()) {
+      return jsonErr(res, 400, "Die Einstellungen müssen ein JSON-Objekt sein.");
+    }
+    std::string error;
+    Settings before, after;
+    updateSettings([&](Settings& live) {
+      before = live;
+      auto merged = mergeSettings(live, *posted);
+      if (!merged) {
+        error = merged.error();
+        return;
+      }
+      live = std::move(*merged);
+      after = live;
+    });
+    if (!error.empty()) return jsonErr(res, 400, error);
+    runSettingsFollowUps(before, after);
+  }
+  Settings copy = getSettings();
+  if (!sameOriginRequest(req)) {
+    // The BeamMP keys are for the launcher's own pages only.
+    copy.BeamMPAuthKey.clear();
+    copy.BeamMPAutoKey.clear();
+  }
+  writeJSON(res, copy);
+}
+
+void handleStatus(const Request&, Response& res) {
+  const CatalogueStatus cat = catalogueStatus();
+  const std::string user = userPath();
+  const std::string beammp = detectBeamMP();
+  Json status = Json::object();
+  status.set("appVersion", kAppVersion);
+  status.set("beammpFound", !beammp.empty());
+  status.set("beammpPath", beammp);
+  status.set("cacheDir", cacheDir().string());
+  status.set("error", cat.error);
+  status.set("gameFound", !cat.gamePath.empty());
+  status.set("gamePath", cat.gamePath);
+  status.set("levels", cat.levels);
+  status.set("loaded", cat.loaded);
+  status.set("loading", cat.loading);
+  status.set("userPath", user);
+  status.set("vehicles", cat.vehicles);
+  status.set("version", cat.version);
+  writeJSON(res, status.sortKeys());
+}
+
+}  // namespace varnix

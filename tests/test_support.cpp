@@ -1,0 +1,137 @@
+#include "test_support.hpp"
+
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace varnix::test {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::string tmpl = (fs::temp_directory_path() / "varnix-test-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+int freePort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  int port = ntohs(addr.sin_port);
+  ::close(fd);
+  return port;
+}
+
+LauncherProcess::LauncherProcess(const fs::path& dataDir, Options options) {
+  logFile_ = dataDir.parent_path() / (dataDir.filename().string() + "-stderr.log");
+  // The launcher's standard error goes to a file through a small shell-free wrapper:
+  // spawn with captured output and a reader thread that copies it.
+  options.env["VRNX_DATA"] = dataDir.string();
+  auto child = platform::spawn({.program = VARNIX_BINARY,
+                                .args = options.args,
+                                .extraEnv = options.env,
+                                .tiedToLauncher = true,
+                                .captureOutput = true});
+  if (!child) throw std::runtime_error(child.error());
+  pid_ = child->pid;
+  std::thread([fd = child->outputFd, file = logFile_] {
+    std::ofstream out(file, std::ios::app);
+    char buf[4096];
+    for (;;) {
+      ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n <= 0) break;
+      out.write(buf, n);
+      out.flush();
+    }
+    ::close(fd);
+  }).detach();
+  if (!options.waitForListening) return;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::string text = log();
+    if (auto at = text.find("listening on "); at != std::string::npos) {
+      auto end = text.find('\n', at);
+      if (end != std::string::npos) {
+        url_ = text.substr(at + 13, end - at - 13);
+        return;
+      }
+    }
+    if (waitExit(std::chrono::milliseconds(0))) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  throw std::runtime_error("launcher did not start listening: " + log());
+}
+
+LauncherProcess::~LauncherProcess() {
+  if (!exit_) kill();
+}
+
+std::string LauncherProcess::log() const {
+  std::ifstream in(logFile_);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::optional<int> LauncherProcess::waitExit(std::chrono::milliseconds timeout) {
+  if (exit_) return exit_;
+  exit_ = platform::waitChild(pid_, timeout);
+  return exit_;
+}
+
+void LauncherProcess::kill() {
+  platform::killProcess(pid_);
+  waitExit(std::chrono::milliseconds(5000));
+}
+
+HttpClientResponse LauncherProcess::get(const std::string& path, std::vector<std::pair<std::string, std::string>> headers) {
+  auto r = httpRequest({.method = "GET", .url = url_ + path.substr(1), .headers = std::move(headers),
+                        .timeout = std::chrono::milliseconds(10000)});
+  if (!r) throw std::runtime_error("GET " + path + ": " + r.error());
+  return *r;
+}
+
+HttpClientResponse LauncherProcess::post(const std::string& path, const std::string& body,
+                                         std::vector<std::pair<std::string, std::string>> headers) {
+  auto r = httpRequest({.method = "POST", .url = url_ + path.substr(1), .headers = std::move(headers), .body = body,
+                        .timeout = std::chrono::milliseconds(10000)});
+  if (!r) throw std::runtime_error("POST " + path + ": " + r.error());
+  return *r;
+}
+
+std::string gunzip(const std::string& data) {
+  z_stream zs{};
+  if (inflateInit2(&zs, 15 + 16) != Z_OK) return {};
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  zs.avail_in = static_cast<uInt>(data.size());
+  std::string out;
+  char buf[16384];
+  int rc;
+  do {
+    zs.next_out = reinterpret_cast<Bytef*>(buf);
+    zs.avail_out = sizeof buf;
+    rc = inflate(&zs, Z_NO_FLUSH);
+    out.append(buf, sizeof buf - zs.avail_out);
+  } while (rc == Z_OK);
+  inflateEnd(&zs);
+  return rc == Z_STREAM_END ? out : std::string();
+}
+
+}  // namespace varnix::test
