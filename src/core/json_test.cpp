@@ -1,3 +1,89 @@
-#include <gtest/gtest.h>
 #include "core/json.hpp"
-TEST(Json, Placeholder) { EXPECT_TRUE(varnix::Json::parse("{}").has_value()); }
+
+#include <gtest/gtest.h>
+
+namespace varnix {
+namespace {
+
+TEST(Json, ParseKeepsMemberOrderAndNumberText) {
+  auto j = Json::parse(R"({"b":1.10,"a":[1e2,-0.5,18446744073709551615],"c":{"z":null,"y":true}})");
+  ASSERT_TRUE(j) << j.error();
+  EXPECT_EQ(j->dump(), R"({"b":1.10,"a":[1e2,-0.5,18446744073709551615],"c":{"z":null,"y":true}})");
+  EXPECT_DOUBLE_EQ((*j)["b"].asDouble(), 1.1);
+  EXPECT_EQ((*j)["a"].items()[2].numberText(), "18446744073709551615");
+  EXPECT_FALSE((*j)["a"].items()[0].asInt().has_value()) << "1e2 is not an integer literal";
+}
+
+TEST(Json, RepeatedKeyKeepsLastValueInFirstPlace) {
+  auto j = Json::parse(R"({"a":1,"b":2,"a":3})");
+  ASSERT_TRUE(j);
+  EXPECT_EQ(j->dump(), R"({"a":3,"b":2})");
+}
+
+TEST(Json, ParseErrors) {
+  for (const char* bad : {"", "{", "[1,]", "{\"a\" 1}", "nul", "\"\xff\"", "{} x"}) {
+    auto j = Json::parse(bad);
+    EXPECT_FALSE(j) << bad;
+    if (!j) {
+      EXPECT_FALSE(j.error().empty());
+    }
+  }
+}
+
+TEST(Json, DeepNestingIsRefusedNotOverflowed) {
+  std::string deep(100000, '[');
+  auto j = Json::parse(deep + std::string(100000, ']'));
+  ASSERT_FALSE(j);
+  EXPECT_NE(j.error().find("verschachtelt"), std::string::npos);
+  std::string ok(500, '[');
+  EXPECT_TRUE(Json::parse(ok + std::string(500, ']')));
+}
+
+TEST(Json, StringEscapes) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"a<b>&c", R"("a\u003cb\u003e\u0026c")"},
+      {"quote\" back\\", R"("quote\" back\\")"},
+      {"\n\r\t", R"("\n\r\t")"},
+      {std::string("\x01\x1f", 2), R"("\u0001\u001f")"},
+      {"\xe2\x80\xa8\xe2\x80\xa9", R"("\u2028\u2029")"},
+      {"caf\xc3\xa9 \xd0\x96", "\"caf\xc3\xa9 \xd0\x96\""},
+      {"bad\xff\xfe", R"("bad\ufffd\ufffd")"},
+      {"\xed\xa0\x80", R"("\ufffd\ufffd\ufffd")"},  // an encoded surrogate is not UTF-8
+  };
+  for (const auto& c : cases) EXPECT_EQ(Json(c.in).dump(), c.out) << c.in;
+}
+
+TEST(Json, NumbersAreWrittenInShortestForm) {
+  struct Case {
+    double in;
+    const char* out;
+  };
+  const Case cases[] = {{0, "0"},           {1, "1"},           {-2.5, "-2.5"},   {0.1, "0.1"},
+                        {1e20, "100000000000000000000"},      {1e21, "1e+21"},  {1e-7, "1e-7"},
+                        {0.000001, "0.000001"}, {123456.789, "123456.789"}};
+  for (const auto& c : cases) EXPECT_EQ(Json(c.in).dump(), c.out) << c.in;
+  EXPECT_EQ(Json(int64_t{-42}).dump(), "-42");
+}
+
+TEST(Json, IndentedShape) {
+  Json j = Json::object();
+  j.set("list", Json::array());
+  j.set("map", Json::object());
+  Json items = Json::array();
+  items.push(1);
+  items.push("x");
+  j.set("items", items);
+  EXPECT_EQ(j.dumpIndented("  "), "{\n  \"list\": [],\n  \"map\": {},\n  \"items\": [\n    1,\n    \"x\"\n  ]\n}");
+}
+
+TEST(Json, SortKeysIsDeep) {
+  auto j = Json::parse(R"({"b":{"d":1,"c":2},"a":[{"y":1,"x":2}]})");
+  ASSERT_TRUE(j);
+  EXPECT_EQ(j->sortKeys().dump(), R"({"a":[{"x":2,"y":1}],"b":{"c":2,"d":1}})");
+}
+
+}  // namespace
+}  // namespace varnix
