@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -40,9 +41,9 @@ int freePort() {
 }
 
 LauncherProcess::LauncherProcess(const fs::path& dataDir, Options options) {
-  logFile_ = dataDir.parent_path() / (dataDir.filename().string() + "-stderr.log");
-  // The launcher's standard error goes to a file through a small shell-free wrapper:
-  // spawn with captured output and a reader thread that copies it.
+  static std::atomic<int> counter{0};
+  logFile_ = dataDir.parent_path() / (dataDir.filename().string() + "-stderr-" + std::to_string(++counter) + ".log");
+  // The launcher's output is captured and copied to a file by a reader thread.
   options.env["VRNX_DATA"] = dataDir.string();
   auto child = platform::spawn({.program = VARNIX_BINARY,
                                 .args = options.args,

@@ -88,6 +88,8 @@ HttpServer::HttpServer(Handler handler) : impl_(std::make_unique<Impl>()) {
   self->set_write_timeout(24 * 3600, 0);
   self->set_keep_alive_max_count(1000);
   self->set_keep_alive_timeout(5);
+  // httplib would also share the port with other processes (SO_REUSEPORT).
+  self->set_socket_options([](socket_t fd) { platform::setListenSocketOptions(static_cast<int>(fd)); });
 
   auto plain = [self](const httplib::Request& in, httplib::Response& out) { self->serve(in, out, in.body); };
   auto withBody = [self](const httplib::Request& in, httplib::Response& out, const httplib::ContentReader& read) {

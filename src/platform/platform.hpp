@@ -45,6 +45,10 @@ struct IPAddress {
 // An IPv4 or IPv6 address literal (no brackets, no zone).
 std::optional<IPAddress> parseIPAddress(const std::string& text);
 
+// Options for a listening socket: quick re-use after a restart, but never a
+// port shared with another process (a second launcher must see it taken).
+void setListenSocketOptions(int fd);
+
 // The local address of a bound socket as "host:port" ("[::1]:80" for IPv6).
 std::string socketLocalAddress(int fd);
 

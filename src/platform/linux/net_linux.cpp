@@ -29,6 +29,11 @@ void initProcess() { ::signal(SIGPIPE, SIG_IGN); }
 
 namespace varnix::platform {
 
+void setListenSocketOptions(int fd) {
+  int yes = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
 std::string socketLocalAddress(int fd) {
   sockaddr_storage ss{};
   socklen_t len = sizeof ss;
