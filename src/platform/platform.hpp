@@ -56,7 +56,9 @@ std::string socketLocalAddress(int fd);
 // false when no thread could be made.
 bool startDetachedThread(std::function<void()> fn, size_t stackBytes);
 
-// Ignores the signal a write to a closed connection would raise.
+// Process-wide settings made once at start, before any thread: ignores the
+// signal a write to a closed connection would raise, and fixes the time zone
+// look-up so local-time conversions stay cheap.
 void initProcess();
 
 // ---- processes ----
@@ -72,6 +74,7 @@ struct SpawnOptions {
   bool tiedToLauncher = false;         // in the kill job: ends with the launcher
   bool captureOutput = false;          // standard output and error readable through `outputFd`
   bool discardOutput = false;          // standard output and error to the null device
+  bool captureStdoutOnly = false;      // with captureOutput: standard error to the null device
 };
 
 struct Child {
@@ -106,6 +109,20 @@ std::vector<std::string> browserPlatformArgs();
 // Hands a URL or file to the desktop's default handler.
 void openDefault(const std::string& target);
 
+// Shows the folder in the desktop's file manager.
+void openFolder(const std::filesystem::path& folder);
+// Shows the file manager with the file selected (its folder when the file
+// manager cannot select).
+void selectInExplorer(const std::filesystem::path& file);
+// Asks the user for a path: kind "zip" (a mod archive), "folder" (the game
+// folder), "userfolder" (the game's user folder), anything else (the BeamMP
+// launcher program). Blocks until the dialog closes; empty when cancelled or
+// when no dialog program is available.
+std::string browseDialog(const std::string& kind, const std::string& initial);
+// Starts a program so that the system may ask for administrator rights; the
+// error (German, for the user) when it could not be started.
+std::expected<void, std::string> runElevatable(const std::filesystem::path& program);
+
 // ---- screen and windows ----
 
 struct ScreenSize {
@@ -114,10 +131,69 @@ struct ScreenSize {
 };
 ScreenSize screenSize();
 
+// A top-level window; 0 is no window.
+using WindowId = uint64_t;
+
+struct winInfo {
+  WindowId hwnd = 0;
+  std::string title;      // at most 255 characters, UTF-8
+  uint32_t pid = 0;       // owning process; 0 when unknown
+  std::string className;  // the window class (WM_CLASS class part on X11)
+};
+
+// A rectangle in screen pixels: left, top, right, bottom.
+struct rect {
+  int L = 0;
+  int T = 0;
+  int R = 0;
+  int B = 0;
+};
+
+// Snapshots of the top-level windows that have a title, in enumeration order:
+// the shown (also minimised) ones, and those plus hidden ones.
+std::vector<winInfo> listWindows();
+std::vector<winInfo> listAllWindows();
+
+// The window primitives. Without a display or for a window that is gone they
+// do nothing and the queries answer "no window".
+WindowId foregroundWindow();
+bool windowExists(WindowId w);
+bool windowVisible(WindowId w);    // shown, possibly minimised
+bool windowMinimized(WindowId w);
+void showWindow(WindowId w);
+void hideWindow(WindowId w);
+void minimizeWindow(WindowId w);
+void maximizeWindow(WindowId w);
+void restoreWindow(WindowId w);
+void setWindowTopmost(WindowId w, bool topmost);
+void closeWindow(WindowId w);      // a polite close request
+std::optional<rect> windowRect(WindowId w);
+std::optional<rect> windowClientRect(WindowId w);  // content area in screen pixels
+// Brings a window to the front (and above all others with `topmost`).
+void forceForeground(WindowId w, bool topmost);
+
+std::vector<winInfo> gameWindows();
 bool gameWindowVisible();
-void showLauncherFront();
+bool gameIsForeground();
+uint32_t gameProcessID();
+std::vector<winInfo> launcherWindows();
+std::vector<winInfo> launcherWindowsAll();
 void closeLauncherWindows();
+void hideLauncher();
+void showLauncherFront();
+void showLauncherOverGame();
+void hideLauncherToGame();
 // Background task: maximises the launcher window as soon as it appears.
 void maximizeLauncherSoon();
+
+// Taskbar identity of the launcher's browser window, where the system has one.
+struct WindowProperty {
+  std::string formatId;  // property set
+  uint32_t propertyId = 0;
+  std::string value;
+};
+void brandWindow(WindowId w);
+void brandLauncherWindows();
+bool setWindowProps(WindowId w, const std::vector<WindowProperty>& properties);
 
 }  // namespace varnix::platform

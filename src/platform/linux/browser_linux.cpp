@@ -1,40 +1,16 @@
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <sstream>
 #include <thread>
 
+#include "platform/linux/program_search_linux.hpp"
 #include "platform/platform.hpp"
 
 namespace varnix::platform {
 
-namespace {
-
-bool isExecutableFile(const std::filesystem::path& p) {
-  struct stat st{};
-  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
-}
-
-std::filesystem::path findOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  if (!path) return {};
-  std::stringstream dirs(path);
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (dir.empty()) continue;
-    auto candidate = std::filesystem::path(dir) / name;
-    if (isExecutableFile(candidate)) return candidate;
-  }
-  return {};
-}
-
-}  // namespace
-
 std::filesystem::path findBrowser() {
   for (const char* name : {"chromium", "chromium-browser", "google-chrome", "google-chrome-stable", "brave-browser",
                            "brave", "microsoft-edge", "microsoft-edge-stable"}) {
-    if (auto p = findOnPath(name); !p.empty()) return p;
+    if (auto p = findProgram(name); !p.empty()) return p;
   }
   return {};
 }

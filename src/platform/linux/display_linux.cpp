@@ -1,35 +1,17 @@
-// Screen and window services under X11.
+// The screen size under X11: the primary output, else the first active one,
+// else the whole screen.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
-#include <cstdlib>
-#include <mutex>
-
+#include "platform/linux/x11_connection_linux.hpp"
 #include "platform/platform.hpp"
 
 namespace varnix::platform {
 
-namespace {
-
-int ignoreXError(Display*, XErrorEvent*) { return 0; }
-
-// Opens a connection to the X server, or nullptr without a display.
-Display* openDisplay() {
-  const char* name = std::getenv("DISPLAY");
-  if (!name || !*name) return nullptr;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    XInitThreads();
-    XSetErrorHandler(ignoreXError);
-  });
-  return XOpenDisplay(nullptr);
-}
-
-}  // namespace
-
 ScreenSize screenSize() {
-  Display* dpy = openDisplay();
-  if (!dpy) return {};
+  x11::Connection connection;
+  if (!connection.ok()) return {};
+  Display* dpy = connection.dpy();
   ScreenSize size{DisplayWidth(dpy, DefaultScreen(dpy)), DisplayHeight(dpy, DefaultScreen(dpy))};
   int eventBase = 0, errorBase = 0;
   if (XRRQueryExtension(dpy, &eventBase, &errorBase)) {
@@ -52,14 +34,7 @@ ScreenSize screenSize() {
       XRRFreeScreenResources(res);
     }
   }
-  XCloseDisplay(dpy);
   return size;
 }
-
-// Window handling comes with the desktop services; until then these do nothing.
-bool gameWindowVisible() { return false; }
-void showLauncherFront() {}
-void closeLauncherWindows() {}
-void maximizeLauncherSoon() {}
 
 }  // namespace varnix::platform

@@ -1,6 +1,7 @@
 #include <arpa/inet.h>
 #include <signal.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/platform.hpp"
@@ -21,7 +22,13 @@ std::optional<IPAddress> parseIPAddress(const std::string& text) {
   return std::nullopt;
 }
 
-void initProcess() { ::signal(SIGPIPE, SIG_IGN); }
+void initProcess() {
+  ::signal(SIGPIPE, SIG_IGN);
+  // Without TZ, glibc looks at /etc/localtime again on every local-time
+  // conversion (zip readers make one per entry): naming the same file once
+  // keeps local time as it is and makes the look-up happen once.
+  ::setenv("TZ", ":/etc/localtime", 0);
+}
 
 }  // namespace varnix::platform
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <set>
 #include <thread>
@@ -48,7 +49,31 @@ bool readStat(Pid pid, Pid& parent, char& state) {
   return true;
 }
 
+// Descendants of `root`, the root first, from one pass over /proc.
+std::vector<Pid> processTree(Pid root) {
+  std::multimap<Pid, Pid> children;
+  if (DIR* proc = ::opendir("/proc")) {
+    while (dirent* e = ::readdir(proc)) {
+      char* end = nullptr;
+      Pid p = std::strtoll(e->d_name, &end, 10);
+      if (p <= 0 || *end) continue;
+      Pid parent = 0;
+      char state = 0;
+      if (readStat(p, parent, state)) children.emplace(parent, p);
+    }
+    ::closedir(proc);
+  }
+  std::vector<Pid> tree{root};
+  for (size_t i = 0; i < tree.size(); ++i) {
+    auto [from, to] = children.equal_range(tree[i]);
+    for (auto it = from; it != to; ++it) tree.push_back(it->second);
+  }
+  return tree;
+}
+
 }  // namespace
+
+bool isProcessId(Pid pid) { return pid > 0 && pid <= std::numeric_limits<pid_t>::max(); }
 
 std::expected<Child, std::string> spawn(const SpawnOptions& options) {
   std::vector<std::string> argvStore;
@@ -78,7 +103,11 @@ std::expected<Child, std::string> spawn(const SpawnOptions& options) {
   if (options.captureOutput) {
     if (::pipe2(outPipe, O_CLOEXEC) != 0) return std::unexpected(std::string("pipe: ") + std::strerror(errno));
     posix_spawn_file_actions_adddup2(&sa.actions, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&sa.actions, outPipe[1], 2);
+    if (options.captureStdoutOnly) {
+      posix_spawn_file_actions_addopen(&sa.actions, 2, "/dev/null", O_WRONLY, 0);
+    } else {
+      posix_spawn_file_actions_adddup2(&sa.actions, outPipe[1], 2);
+    }
   } else if (options.discardOutput) {
     posix_spawn_file_actions_addopen(&sa.actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&sa.actions, 1, 2);
@@ -119,7 +148,7 @@ std::expected<Child, std::string> spawn(const SpawnOptions& options) {
 }
 
 std::optional<int> waitChild(Pid pid, std::optional<std::chrono::milliseconds> timeout) {
-  if (pid <= 0) return std::nullopt;
+  if (!isProcessId(pid)) return std::nullopt;
   auto deadline = std::chrono::steady_clock::now() + timeout.value_or(std::chrono::milliseconds(0));
   for (;;) {
     int status = 0;
@@ -152,36 +181,31 @@ std::string readAllAndClose(int fd) {
 }
 
 void killProcess(Pid pid) {
-  if (pid > 0) ::kill(static_cast<pid_t>(pid), SIGKILL);
+  if (isProcessId(pid)) ::kill(static_cast<pid_t>(pid), SIGKILL);
 }
 
 void killTree(Pid pid) {
-  if (pid < 1) return;
-  // Collect the descendants first: once a parent dies its children move to
-  // another parent and can no longer be found by walking the tree.
-  std::multimap<Pid, Pid> children;
-  if (DIR* proc = ::opendir("/proc")) {
-    while (dirent* e = ::readdir(proc)) {
-      char* end = nullptr;
-      Pid p = std::strtoll(e->d_name, &end, 10);
-      if (p <= 0 || *end) continue;
-      Pid parent = 0;
-      char state = 0;
-      if (readStat(p, parent, state)) children.emplace(parent, p);
+  if (!isProcessId(pid)) return;
+  // Freeze the tree before killing it: a process that forks while the tree is
+  // being walked would otherwise leave a child behind, and once a parent dies
+  // its children move to another parent and can no longer be found.
+  const Pid self = ::getpid();
+  std::set<Pid> frozen;
+  for (int round = 0; round < 16; ++round) {
+    bool grew = false;
+    for (Pid p : processTree(pid)) {
+      if (p == self || !frozen.insert(p).second) continue;
+      ::kill(static_cast<pid_t>(p), SIGSTOP);
+      grew = true;
     }
-    ::closedir(proc);
-  }
-  std::vector<Pid> tree{pid};
-  for (size_t i = 0; i < tree.size(); ++i) {
-    auto [from, to] = children.equal_range(tree[i]);
-    for (auto it = from; it != to; ++it) tree.push_back(it->second);
+    if (!grew) break;
   }
   ::kill(static_cast<pid_t>(-pid), SIGKILL);  // its process group, when it leads one
-  for (Pid p : tree) ::kill(static_cast<pid_t>(p), SIGKILL);
+  for (Pid p : frozen) ::kill(static_cast<pid_t>(p), SIGKILL);
 }
 
 bool processAlive(Pid pid) {
-  if (pid <= 0) return false;
+  if (!isProcessId(pid)) return false;
   if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
   Pid parent = 0;
   char state = 0;
@@ -197,7 +221,7 @@ void waitPidExit(Pid pid, std::chrono::milliseconds timeout) {
 }
 
 void setHighPriority(Pid pid) {
-  if (pid > 0) ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid), -10);  // quietly refused without the right
+  if (isProcessId(pid)) ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid), -10);  // quietly refused without the right
 }
 
 }  // namespace varnix::platform

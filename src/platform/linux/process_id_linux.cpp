@@ -1,0 +1,9 @@
+#include <unistd.h>
+
+#include "platform/process_id.hpp"
+
+namespace varnix::platform {
+
+Pid currentProcessId() { return ::getpid(); }
+
+}  // namespace varnix::platform

@@ -1,0 +1,88 @@
+#include "platform/window_rules.hpp"
+
+#include <gtest/gtest.h>
+
+namespace varnix::platform {
+namespace {
+
+struct RuleCase {
+  const char* title;
+  const char* className;
+  bool game;
+  bool launcher;
+  bool launcherBrowser;
+};
+
+class WindowRules : public ::testing::TestWithParam<RuleCase> {};
+
+TEST_P(WindowRules, RecognisesGameAndLauncherWindows) {
+  const auto& c = GetParam();
+  const winInfo w{.hwnd = 1, .title = c.title, .pid = 7, .className = c.className};
+  EXPECT_EQ(isGameWindow(w), c.game);
+  EXPECT_EQ(isLauncherWindow(w), c.launcher);
+  EXPECT_EQ(isLauncherBrowserWindow(w), c.launcherBrowser);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WindowRules,
+    ::testing::Values(
+        // the game under its three title forms, whatever its class
+        RuleCase{"BeamNG.drive - 0.32.5 - RELEASE - Vulkan", "BeamNG.drive.x64", true, false, false},
+        RuleCase{"BeamNG.tech - 0.32", "Wine", true, false, false},
+        RuleCase{"BeamNG - loading", "SomethingElse", true, false, false},
+        RuleCase{"BeamNG.drive", "", true, false, false},
+        // case-sensitive prefix, not a substring
+        RuleCase{"beamng.drive - 0.32", "BeamNG.drive.x64", false, false, false},
+        RuleCase{"Playing BeamNG.drive - 0.32", "BeamNG.drive.x64", false, false, false},
+        RuleCase{"BeamNG-drive", "BeamNG.drive.x64", false, false, false},
+        // programs that only show the name: editors, file managers, browsers, terminals, Firefox
+        RuleCase{"BeamNG.drive - notes.txt", "Gedit", false, false, false},
+        RuleCase{"BeamNG.drive", "org.gnome.Nautilus", false, false, false},
+        RuleCase{"BeamNG.drive", "Thunar", false, false, false},
+        RuleCase{"BeamNG.drive - Chromium", "Chromium", false, false, false},
+        RuleCase{"BeamNG - Google Chrome", "google-chrome", false, false, false},
+        RuleCase{"BeamNG.drive - xterm", "XTerm", false, false, false},
+        RuleCase{"BeamNG.drive", "Gnome-terminal", false, false, false},
+        RuleCase{"BeamNG.drive - Mozilla Firefox", "firefox-esr", false, false, false},
+        // the launcher's page: any class for the shown list, the browser's for the "all" list
+        RuleCase{"Varnix.drive", "Chromium", false, true, true},
+        RuleCase{"Varnix.drive", "Brave-browser", false, true, true},
+        RuleCase{"Startseite - Varnix.drive", "Google-chrome", false, true, true},
+        RuleCase{"Varnix.drive - Mozilla Firefox", "firefox", false, true, false},
+        RuleCase{"varnix.drive", "Chromium", false, false, false},
+        RuleCase{"Varnix Pause", "Chromium", false, false, false}));
+
+TEST(WindowRulesLists, KeepEnumerationOrderAndSkipOthers) {
+  const std::vector<winInfo> windows{
+      {.hwnd = 1, .title = "BeamNG.drive - editor", .pid = 11, .className = "Gedit"},
+      {.hwnd = 2, .title = "BeamNG.drive - 0.32", .pid = 0, .className = "BeamNG.drive.x64"},
+      {.hwnd = 3, .title = "BeamNG - second", .pid = 33, .className = "BeamNG.drive.x64"},
+      {.hwnd = 4, .title = "Varnix.drive", .pid = 44, .className = "Chromium"},
+      {.hwnd = 5, .title = "Varnix.drive - Mozilla Firefox", .pid = 55, .className = "firefox"},
+  };
+  auto games = selectGameWindows(windows);
+  ASSERT_EQ(games.size(), 2u);
+  EXPECT_EQ(games[0].hwnd, 2u);
+  EXPECT_EQ(games[1].hwnd, 3u);
+  // The first game window without an owner id is passed over.
+  EXPECT_EQ(firstGameProcessID(windows), 33u);
+  auto launcher = selectLauncherWindows(windows);
+  ASSERT_EQ(launcher.size(), 2u);
+  EXPECT_EQ(launcher[0].hwnd, 4u);
+  EXPECT_EQ(launcher[1].hwnd, 5u);
+  auto launcherAll = selectLauncherBrowserWindows(windows);
+  ASSERT_EQ(launcherAll.size(), 1u);
+  EXPECT_EQ(launcherAll[0].hwnd, 4u);
+  EXPECT_TRUE(containsWindow(windows, 3));
+  EXPECT_FALSE(containsWindow(windows, 9));
+  EXPECT_FALSE(containsWindow(windows, 0));
+}
+
+TEST(WindowRulesLists, NothingFoundInAnEmptyList) {
+  EXPECT_TRUE(selectGameWindows({}).empty());
+  EXPECT_EQ(firstGameProcessID({}), 0u);
+  EXPECT_EQ(firstGameProcessID({{.hwnd = 2, .title = "BeamNG.drive", .pid = 0, .className = "X"}}), 0u);
+}
+
+}  // namespace
+}  // namespace varnix::platform
