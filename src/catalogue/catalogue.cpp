@@ -1,51 +1,45 @@
-// Until the catalogue scan lands, the catalogue is an empty one that is
-// always loaded: the spine and its API work on top of it unchanged.
 #include "catalogue/catalogue.hpp"
 
 #include <chrono>
 #include <mutex>
-#include <shared_mutex>
 #include <thread>
+
+#include "catalogue/gamedata.hpp"
+#include "core/settings.hpp"
 
 namespace varnix {
 
-namespace {
-std::shared_mutex catalogueMutex;
-CatalogueStatus current;
-}  // namespace
-
 CatalogueStatus catalogueStatus() {
-  std::shared_lock lock(catalogueMutex);
-  return current;
+  const GameData& g = gameData();
+  std::shared_lock lock(g.mu);
+  return {g.Path, g.Version, g.Loaded, g.Loading, g.Err, g.Levels.size(), g.Vehicles.size()};
 }
 
-void loadCatalogue() {
-  std::unique_lock lock(catalogueMutex);
-  current.loading = false;
-  current.loaded = true;
-}
+void loadCatalogue() { gameData().Load(); }
 
 void reloadCatalogue() {
   {
-    std::unique_lock lock(catalogueMutex);
-    current.loaded = false;
+    std::unique_lock lock(gameData().mu);
+    gameData().Loaded = false;
   }
   std::thread(loadCatalogue).detach();
 }
 
-void reloadTranslations() {}
+void reloadTranslations() {
+  const std::string language = getSettings().Language;
+  GameData& g = gameData();
+  std::unique_lock lock(g.mu);
+  if (!g.Path.empty()) g.loadTranslations(language);
+}
 
 void waitLoaded() {
   for (int i = 0; i < 600; ++i) {
     {
-      std::shared_lock lock(catalogueMutex);
-      if (current.loaded) return;
+      std::shared_lock lock(gameData().mu);
+      if (gameData().Loaded) return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
 }
-
-std::string userPath() { return {}; }
-std::string detectBeamMP() { return {}; }
 
 }  // namespace varnix

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "catalogue/detect.hpp"
+
 namespace varnix {
 
 struct CatalogueStatus {
@@ -25,9 +27,5 @@ void reloadCatalogue();
 void reloadTranslations();
 // Waits until the catalogue is loaded, at most about 60 s.
 void waitLoaded();
-
-// The game's user folder and the BeamMP client launcher; "" when not found.
-std::string userPath();
-std::string detectBeamMP();
 
 }  // namespace varnix

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 
 namespace varnix {
 
@@ -58,9 +59,36 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
     } else if (stack_.back().isArray()) {
       stack_.back().items().push_back(std::move(v));
     } else {
-      stack_.back().set(keys_.back(), std::move(v));
+      // Repeated keys are rare: they are folded once the object is complete.
+      stack_.back().members().emplace_back(std::move(keys_.back()), std::move(v));
     }
     return true;
+  }
+
+  // A repeated key keeps its first place and its last value.
+  static void foldRepeatedKeys(Json::Object& members) {
+    if (members.size() < 2) return;
+    std::unordered_map<std::string_view, size_t> first;
+    first.reserve(members.size());
+    bool repeated = false;
+    for (size_t i = 0; i < members.size(); ++i) {
+      if (!first.emplace(members[i].first, i).second) {
+        repeated = true;
+        break;
+      }
+    }
+    if (!repeated) return;
+    Json::Object folded;
+    std::unordered_map<std::string, size_t> at;
+    for (auto& [k, v] : members) {
+      auto [it, fresh] = at.emplace(k, folded.size());
+      if (fresh) {
+        folded.emplace_back(std::move(k), std::move(v));
+      } else {
+        folded[it->second].second = std::move(v);
+      }
+    }
+    members = std::move(folded);
   }
   bool open(Json container) {
     // The tree is walked recursively when written and freed, so nesting is bounded.
@@ -74,6 +102,7 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
   }
   bool close() {
     Json done = std::move(stack_.back());
+    if (done.isObject()) foldRepeatedKeys(done.members());
     stack_.pop_back();
     keys_.pop_back();
     return put(std::move(done));

@@ -5,13 +5,17 @@
 //
 //   struct Point {
 //     int X = 0;
-//     template <class F> static void fields(F&& f) { f("x", &Point::X); }
+//     std::string Label;
+//     template <class F> static void fields(F&& f) {
+//       f("x", &Point::X);
+//       f("label,omitempty", &Point::Label);  // left out when empty
+//     }
 //   };
 //
 // toJson writes the fields in that order; fromJson reads the members it finds
 // with the type rules of the API: a member of the wrong type is an error, null
 // leaves a plain field unchanged and empties an optional one, unknown members
-// are ignored.
+// are ignored. A field of type Json takes any value.
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -89,10 +93,38 @@ Json toJson(const std::map<std::string, T>& m) {
   for (const auto& [k, v] : m) out.members().emplace_back(k, toJson(v));
   return out;
 }
+namespace jsonrec {
+struct FieldKey {
+  std::string_view name;
+  bool omitEmpty = false;
+};
+inline FieldKey fieldKey(std::string_view key) {
+  auto comma = key.find(',');
+  if (comma == std::string_view::npos) return {key, false};
+  return {key.substr(0, comma), key.substr(comma + 1) == "omitempty"};
+}
+inline bool emptyJson(const Json& j) {
+  switch (j.type()) {
+    case Json::Type::Null: return true;
+    case Json::Type::Bool: return !j.asBool();
+    case Json::Type::Number: return j.asDouble() == 0;
+    case Json::Type::String: return j.asString().empty();
+    case Json::Type::Array:
+    case Json::Type::Object: return j.size() == 0;
+  }
+  return false;
+}
+}  // namespace jsonrec
+
 template <JsonRecord R>
 Json toJson(const R& r) {
   Json out = Json::object();
-  R::fields([&](const char* key, auto member) { out.members().emplace_back(key, toJson(r.*member)); });
+  R::fields([&](const char* key, auto member) {
+    const auto k = jsonrec::fieldKey(key);
+    Json value = toJson(r.*member);
+    if (k.omitEmpty && jsonrec::emptyJson(value)) return;
+    out.members().emplace_back(std::string(k.name), std::move(value));
+  });
   return out;
 }
 
@@ -129,10 +161,8 @@ inline JsonResult fromJson(const Json& j, double& out, std::string_view where) {
   out = j.asDouble();
   return {};
 }
-inline JsonResult fromJson(const Json& j, Json& out, std::string_view where) {
-  // Free-form values are maps of any members.
-  if (!j.isNull() && !j.isObject()) return jsonrec::wrongType(j, where, "Objekt");
-  out = j;
+inline JsonResult fromJson(const Json& j, Json& out, std::string_view) {
+  out = j;  // any value
   return {};
 }
 
@@ -192,7 +222,8 @@ JsonResult fromJson(const Json& j, R& out, std::string_view where) {
   JsonResult result;
   R::fields([&](const char* key, auto member) {
     if (!result) return;
-    if (const Json* v = j.find(key)) result = fromJson(*v, out.*member, key);
+    const auto k = jsonrec::fieldKey(key);
+    if (const Json* v = j.find(k.name)) result = fromJson(*v, out.*member, k.name);
   });
   return result;
 }

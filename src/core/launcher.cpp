@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "catalogue/archive.hpp"
 #include "core/flags.hpp"
 #include "core/http_client.hpp"
 #include "core/lifecycle.hpp"
@@ -93,6 +94,7 @@ int runLauncher(const std::string& program, const std::vector<std::string>& args
   }
 
   platform::initProcess();
+  startArchiveSweeper();
   loadSettings();
   platform::initKillJob();
   wireSubsystems();

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "catalogue/catalogue_api.hpp"
 #include "core/guard.hpp"
 #include "core/lifecycle.hpp"
 #include "core/router.hpp"
@@ -19,6 +20,14 @@ Handler routes(const std::filesystem::path& devui) {
   r.add("/api/quit", handleQuit);
   r.add("/api/status", handleStatus);
   r.add("/api/settings", handleSettings);
+  r.add("/api/levels", handleLevels);
+  r.add("/api/vehicles", handleVehicles);
+  r.add("/api/levelimg", handleLevelImg);
+  r.add("/api/vehimg", handleVehImg);
+  r.add("/api/logo", handleLogo);
+  r.add("/api/clearcache", handleClearCache);
+  r.add("/api/rescan", handleRescan);
+  r.add("/game/", handleGameFile);
   r.add("/api/bye", handleBye);
   return [router](const Request& req, Response& res) { (*router)(req, res); };
 }

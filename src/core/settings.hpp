@@ -38,7 +38,7 @@ struct Settings {
   int64_t ServerRefresh = 0;
   int64_t EnvTime = 0;
   std::string EnvWeather;
-  Json EnvX;  // an object of any values, or null
+  std::optional<std::map<std::string, Json>> EnvX;  // further environment values, or null
   std::string LastLevel;
   std::string LastModel;
   std::string LastConfig;

@@ -116,11 +116,11 @@ TEST(Settings, MergeRules) {
   {
     Settings withMaps = base;
     withMaps.PaintIndex = std::map<std::string, std::string>{{"a", "1"}, {"b", "2"}};
-    withMaps.EnvX = parsed(R"({"gravity":-9.81,"fog":0.1})");
+    withMaps.EnvX = std::map<std::string, Json>{{"gravity", Json(-9.81)}, {"fog", Json(0.1)}};
     auto s = mergeSettings(withMaps, parsed(R"({"paints":{"c":"3"},"envX":{"fog":0.5}})"));
     ASSERT_TRUE(s);
     EXPECT_EQ(toJson(s->PaintIndex).dump(), R"({"c":"3"})") << "objects are replaced, not merged";
-    EXPECT_EQ(s->EnvX.dump(), R"({"fog":0.5})");
+    EXPECT_EQ(toJson(s->EnvX).dump(), R"({"fog":0.5})");
   }
   {
     auto s = mergeSettings(base, parsed(R"({"language":null,"favorites":null})"));

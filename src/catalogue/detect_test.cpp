@@ -1,0 +1,365 @@
+#include "catalogue/detect.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include "test_support.hpp"
+
+namespace varnix {
+namespace {
+
+namespace fs = std::filesystem;
+
+void touch(const fs::path& file, const std::string& text = "") {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+void makeGameFolder(const fs::path& folder) { fs::create_directories(folder / "content" / "vehicles"); }
+
+std::string vdfFor(const std::vector<std::string>& libraries) {
+  std::string vdf = "\"libraryfolders\"\n{\n";
+  for (size_t i = 0; i < libraries.size(); ++i) {
+    vdf +=
+        "\t\"" + std::to_string(i) + "\"\n\t{\n\t\t\"path\"\t\t\"" + libraries[i] + "\"\n\t\t\"label\"\t\t\"\"\n\t}\n";
+  }
+  return vdf + "}\n";
+}
+
+// ---- the places of each system ----
+
+struct WindowsPlacesCase {
+  const char* name;
+  platform::EnvMap env;
+  std::string registry;
+  std::vector<std::string> steamRoots;
+  std::vector<std::string> userBases;
+  std::vector<std::string> beamMP;
+};
+
+TEST(GameSearchPlaces, WindowsListsFollowTheEnvironment) {
+  const std::vector<std::string> fixedBeamMP = {"C:\\Program Files\\BeamMP-Launcher\\BeamMP-Launcher.exe",
+                                                "C:\\Program Files (x86)\\BeamMP-Launcher\\BeamMP-Launcher.exe",
+                                                "C:\\BeamMP-Launcher\\BeamMP-Launcher.exe"};
+  auto with = [&](std::vector<std::string> before, std::vector<std::string> after) {
+    before.insert(before.end(), fixedBeamMP.begin(), fixedBeamMP.end());
+    before.insert(before.end(), after.begin(), after.end());
+    return before;
+  };
+  const std::vector<WindowsPlacesCase> cases = {
+      {"nothing known", {}, "", {"C:\\Program Files (x86)\\Steam", "C:\\Program Files\\Steam"}, {}, fixedBeamMP},
+      {"registry root with forward slashes",
+       {},
+       "c:/games/steam",
+       {"c:\\games\\steam", "C:\\Program Files (x86)\\Steam", "C:\\Program Files\\Steam"},
+       {},
+       fixedBeamMP},
+      {"full environment",
+       {{"APPDATA", "C:\\Users\\ann\\AppData\\Roaming"},
+        {"LOCALAPPDATA", "C:\\Users\\ann\\AppData\\Local"},
+        {"USERPROFILE", "C:\\Users\\ann"}},
+       "",
+       {"C:\\Program Files (x86)\\Steam", "C:\\Program Files\\Steam"},
+       {"C:\\Users\\ann\\AppData\\Local"},
+       with({"C:\\Users\\ann\\AppData\\Roaming\\BeamMP-Launcher\\BeamMP-Launcher.exe",
+             "C:\\Users\\ann\\AppData\\Local\\BeamMP-Launcher\\BeamMP-Launcher.exe",
+             "C:\\Users\\ann\\AppData\\Local\\Programs\\BeamMP-Launcher\\BeamMP-Launcher.exe"},
+            {"C:\\Users\\ann\\Desktop\\BeamMP-Launcher.exe", "C:\\Users\\ann\\Downloads\\BeamMP-Launcher.exe"})},
+      {"home only: local app data below it",
+       {{"USERPROFILE", "C:\\Users\\bob"}},
+       "",
+       {"C:\\Program Files (x86)\\Steam", "C:\\Program Files\\Steam"},
+       {"C:\\Users\\bob\\AppData\\Local"},
+       with({}, {"C:\\Users\\bob\\Desktop\\BeamMP-Launcher.exe", "C:\\Users\\bob\\Downloads\\BeamMP-Launcher.exe"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto places = platform::windowsGameSearchPlaces(c.env, c.registry);
+    auto texts = [](const std::vector<fs::path>& paths) {
+      std::vector<std::string> out;
+      for (const auto& p : paths) out.push_back(p.string());
+      return out;
+    };
+    EXPECT_EQ(texts(places.steamRoots), c.steamRoots);
+    EXPECT_EQ(texts(places.userFolderBases), c.userBases);
+    EXPECT_EQ(texts(places.beamMPCandidates), c.beamMP);
+    EXPECT_TRUE(places.userFolderBasesInLibrary.empty());
+    ASSERT_EQ(places.gameFolderFallbacks.size(), 6u);
+    EXPECT_EQ(places.gameFolderFallbacks.front().string(), "E:\\SteamLibrary\\steamapps\\common\\BeamNG.drive");
+    EXPECT_EQ(places.gameFolderFallbacks.back().string(), "G:\\SteamLibrary\\steamapps\\common\\BeamNG.drive");
+  }
+}
+
+TEST(GameSearchPlaces, LinuxWithoutHomeHasNoPlaces) {
+  const auto places = platform::linuxGameSearchPlaces({});
+  EXPECT_TRUE(places.steamRoots.empty());
+  EXPECT_TRUE(places.userFolderBases.empty());
+  EXPECT_TRUE(places.beamMPCandidates.empty());
+}
+
+// A fake home: each case builds some of the usual places and expects the
+// detection to end in a given game and user folder (relative to home).
+struct LinuxHomeCase {
+  const char* name;
+  std::function<void(const fs::path& home)> build;
+  std::string game;
+  std::string user;
+};
+
+TEST(Detect, LinuxCandidatesFromAFakeHome) {
+  const std::string proton = "steamapps/compatdata/284160/pfx/drive_c/users/steamuser/AppData/Local";
+  const std::vector<LinuxHomeCase> cases = {
+      {"nothing installed", [](const fs::path&) {}, "", ""},
+      {"native Steam",
+       [&](const fs::path& h) {
+         makeGameFolder(h / ".local/share/Steam/steamapps/common/BeamNG.drive");
+         fs::create_directories(h / ".local/share/Steam" / proton / "BeamNG/BeamNG.drive/current");
+       },
+       ".local/share/Steam/steamapps/common/BeamNG.drive",
+       ".local/share/Steam/" + proton + "/BeamNG/BeamNG.drive/current"},
+      {"the ~/.steam/steam root comes first",
+       [](const fs::path& h) {
+         makeGameFolder(h / ".steam/steam/steamapps/common/BeamNG.drive");
+         makeGameFolder(h / ".local/share/Steam/steamapps/common/BeamNG.drive");
+       },
+       ".steam/steam/steamapps/common/BeamNG.drive", ""},
+      {"Flatpak Steam with a second library from libraryfolders.vdf",
+       [&](const fs::path& h) {
+         const fs::path root = h / ".var/app/com.valvesoftware.Steam/.local/share/Steam";
+         touch(root / "steamapps/libraryfolders.vdf", vdfFor({root.string(), (h / "Games/Lib").string()}));
+         makeGameFolder(h / "Games/Lib/steamapps/common/BeamNG.drive");
+         fs::create_directories(h / "Games/Lib" / proton / "BeamNG.drive/0.31");
+       },
+       "Games/Lib/steamapps/common/BeamNG.drive", "Games/Lib/" + proton + "/BeamNG.drive/0.31"},
+      {"native user folder of the game's Linux build",
+       [&](const fs::path& h) {
+         fs::create_directories(h / ".local/share/BeamNG/BeamNG.drive/current");
+         fs::create_directories(h / ".local/share/Steam" / proton / "BeamNG/BeamNG.drive/current");
+       },
+       "", ".local/share/BeamNG/BeamNG.drive/current"},
+      {"a current folder wins over a versioned one in an earlier base",
+       [&](const fs::path& h) {
+         fs::create_directories(h / ".local/share/BeamNG.drive/0.30");
+         fs::create_directories(h / ".local/share/Steam" / proton / "BeamNG/BeamNG.drive/current");
+       },
+       "", ".local/share/Steam/" + proton + "/BeamNG/BeamNG.drive/current"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir home;
+    c.build(home.path());
+    DetectInputs in;
+    in.env = {{"HOME", home.path().string()}};
+    in.places = platform::linuxGameSearchPlaces(in.env);
+    EXPECT_EQ(detectGamePath(in), c.game.empty() ? "" : (home.path() / c.game).string());
+    EXPECT_EQ(userPath(in), c.user.empty() ? "" : (home.path() / c.user).string());
+  }
+}
+
+// ---- game folder ----
+
+TEST(Detect, ValidGamePath) {
+  test::TempDir dir;
+  EXPECT_FALSE(validGamePath(""));
+  EXPECT_FALSE(validGamePath(dir.path().string()));
+  fs::create_directories(dir / "content");
+  touch(dir / "content" / "vehicles");  // a file of that name is enough
+  EXPECT_TRUE(validGamePath(dir.path().string()));
+}
+
+TEST(Detect, GamePathOrder) {
+  test::TempDir dir;
+  const fs::path steam = dir / "steam";
+  const fs::path library = dir / "library";
+  const fs::path fromEnv = dir / "env-game";
+  const fs::path fallback = dir / "fallback";
+  makeGameFolder(library / "steamapps/common/BeamNG.drive");
+  makeGameFolder(fromEnv);
+  makeGameFolder(fallback);
+  touch(steam / "steamapps/libraryfolders.vdf", vdfFor({library.string()}));
+
+  DetectInputs in;
+  in.places.steamRoots = {steam};
+  in.places.gameFolderFallbacks = {fallback};
+  in.gamePathSetting = (dir / "not-a-game").string();
+  fs::create_directories(in.gamePathSetting);
+
+  // A settings path without content/vehicles is ignored.
+  EXPECT_EQ(detectGamePath(in), (library / "steamapps/common/BeamNG.drive").string());
+  // VRNX_GAMEPATH comes before every Steam library.
+  in.env["VRNX_GAMEPATH"] = fromEnv.string();
+  EXPECT_EQ(detectGamePath(in), fromEnv.string());
+  // A valid settings path comes first of all.
+  in.gamePathSetting = fallback.string();
+  EXPECT_EQ(detectGamePath(in), fallback.string());
+  // The usual places are the last resort.
+  in.gamePathSetting.clear();
+  in.env.clear();
+  fs::remove_all(library);
+  EXPECT_EQ(detectGamePath(in), fallback.string());
+}
+
+TEST(Detect, SteamLibrariesReduceDoubledBackslashes) {
+  test::TempDir dir;
+  touch(dir / "steamapps/libraryfolders.vdf",
+        "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"D:\\\\SteamLibrary\"\n\t}\n"
+        "\t\"1\" { \"path\"   \"E:\\\\Games\\\\Steam\" }\n}\n");
+  const auto libraries = steamLibraries({dir.path(), dir / "missing"});
+  ASSERT_EQ(libraries.size(), 4u);
+  EXPECT_EQ(libraries[0], dir.path());
+  EXPECT_EQ(libraries[1].string(), "D:\\SteamLibrary");
+  EXPECT_EQ(libraries[2].string(), "E:\\Games\\Steam");
+  EXPECT_EQ(libraries[3], dir / "missing");
+}
+
+// ---- user folder ----
+
+struct StartupIniCase {
+  const char* name;
+  std::string ini;
+  std::vector<std::string> folders;  // created below the temp folder
+  std::string expected;              // relative to the temp folder, "" for none
+};
+
+TEST(Detect, UserFolderFromStartupIni) {
+  const std::vector<StartupIniCase> cases = {
+      {"relative value with blanks, key in mixed case",
+       "[general]\n  UserPath = ../userdir  \n",
+       {"userdir"},
+       "game/../userdir"},
+      {"current sub-folder preferred", "userpath=../userdir\n", {"userdir/current"}, "game/../userdir/current"},
+      {"comment naming userpath", ";userpath=../userdir\n", {"userdir"}, ""},
+      {"missing folder goes on to the next line",
+       "userpath=../gone\nUSERPATH=../second\n",
+       {"second"},
+       "game/../second"},
+      {"no equals sign, empty value", "userpath ../userdir\nuserpath=   \n", {"userdir"}, ""},
+      {"key must begin the line", "my_userpath=../userdir\n", {"userdir"}, ""},
+      {"windows line ends", "userpath=../userdir\r\n", {"userdir"}, "game/../userdir"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const fs::path game = dir / "game";
+    makeGameFolder(game);
+    touch(game / "startup.ini", c.ini);
+    for (const auto& f : c.folders) fs::create_directories(dir / f);
+    EXPECT_EQ(userPathFromStartupIni(game), c.expected.empty() ? "" : (dir / c.expected).string());
+  }
+  {
+    test::TempDir dir;
+    fs::create_directories(dir / "abs");
+    touch(dir / "game/startup.ini", "userpath=" + (dir / "abs").string() + "\n");
+    EXPECT_EQ(userPathFromStartupIni(dir / "game"), (dir / "abs").string());
+  }
+}
+
+TEST(Detect, UserFolderOrder) {
+  test::TempDir dir;
+  const fs::path base = dir / "local";
+  fs::create_directories(base / "BeamNG.drive/0.31");
+  fs::create_directories(base / "BeamNG.drive/0.9");
+  fs::create_directories(base / "BeamNG.drive/notes");
+  touch(base / "BeamNG.drive/1.0.zip");
+  DetectInputs in;
+  in.places.userFolderBases = {base};
+
+  // Byte order: 0.9 sorts after 0.31; files and non-version folders don't count.
+  EXPECT_EQ(userPath(in), (base / "BeamNG.drive/0.9").string());
+  fs::create_directories(base / "BeamNG/BeamNG.drive/current");
+  EXPECT_EQ(userPath(in), (base / "BeamNG/BeamNG.drive/current").string());
+
+  fs::create_directories(dir / "game");
+  fs::create_directories(dir / "ini-user");
+  touch(dir / "game/startup.ini", "UserPath=../ini-user\n");
+  in.knownGameFolder = (dir / "game").string();
+  EXPECT_EQ(userPath(in), (dir / "game/../ini-user").string());
+
+  fs::create_directories(dir / "env-user");
+  in.env["VRNX_USERPATH"] = (dir / "env-user").string();
+  EXPECT_EQ(userPath(in), (dir / "env-user").string());
+
+  in.userPathSetting = (dir / "no-such-folder").string();
+  EXPECT_EQ(userPath(in), (dir / "env-user").string());
+  in.userPathSetting = base.string();
+  EXPECT_EQ(userPath(in), base.string());
+  EXPECT_EQ(modsDir(in), (base / "mods").string());
+}
+
+TEST(Detect, NoUserFolderMeansNoModsFolder) {
+  DetectInputs in;
+  in.env["VRNX_USERPATH"] = "/no/such/folder/anywhere";
+  EXPECT_EQ(userPath(in), "");
+  EXPECT_EQ(modsDir(in), "");
+}
+
+// ---- BeamMP, program files ----
+
+TEST(Detect, BeamMPOrder) {
+  test::TempDir dir;
+  DetectInputs in;
+  in.places.beamMPCandidates = {dir / "a/BeamMP-Launcher", dir / "b/BeamMP-Launcher"};
+  EXPECT_EQ(detectBeamMP(in), "");
+  touch(dir / "b/BeamMP-Launcher");
+  EXPECT_EQ(detectBeamMP(in), (dir / "b/BeamMP-Launcher").string());
+  fs::create_directories(dir / "a/BeamMP-Launcher");  // a folder of that name is enough
+  EXPECT_EQ(detectBeamMP(in), (dir / "a/BeamMP-Launcher").string());
+  in.beamMPPathSetting = (dir / "missing.exe").string();
+  EXPECT_EQ(detectBeamMP(in), (dir / "a/BeamMP-Launcher").string());
+  touch(dir / "chosen.exe");
+  in.beamMPPathSetting = (dir / "chosen.exe").string();
+  EXPECT_EQ(detectBeamMP(in), (dir / "chosen.exe").string());
+}
+
+TEST(Detect, GameExecutablePrefersTheNativeBuild) {
+  test::TempDir dir;
+  makeGameFolder(dir.path());
+  touch(dir / "BeamNG.drive.exe");
+  EXPECT_EQ(gameExePath(dir.path().string()), (dir / "BeamNG.drive.exe").string());
+  touch(dir / "BinLinux/BeamNG.drive.x64");
+  EXPECT_EQ(gameExePath(dir.path().string()), (dir / "BinLinux/BeamNG.drive.x64").string());
+  EXPECT_EQ(gameExePath(""), "");
+}
+
+TEST(Detect, ExePathIsThisProgram) {
+  const std::string exe = exePath();
+  ASSERT_FALSE(exe.empty());
+  EXPECT_TRUE(fs::is_regular_file(exe));
+  EXPECT_EQ(fs::path(exe).filename(), "varnix_tests");
+}
+
+// ---- version ----
+
+struct VersionCase {
+  const char* name;
+  std::string text;
+  std::string expected;
+};
+
+TEST(Detect, ReadGameVersion) {
+  const std::string filler(9000, ' ');
+  const std::vector<VersionCase> cases = {
+      {"near the start", R"({"version" : "0.32.4.0", "files": {}})", "0.32.4.0"},
+      {"first match in the head wins", R"({"version":"1.0","x":{"version":"2.0"}})" + filler, "1.0"},
+      {"only near the end", "{\"files\":\"" + filler + "\",\"version\":\"0.33.1\"}", "0.33.1"},
+      {"two in the tail: the later wins",
+       "{\"files\":\"" + filler + "\",\"a\":{\"version\":\"x\"},\"version\": \"0.34.2\"}", "0.34.2"},
+      {"none", R"({"name":"BeamNG.drive"})", ""},
+      {"none in a large file", "{\"files\":\"" + filler + filler + "\"}", ""},
+      {"unquoted value does not count", R"({"version": 34})", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    touch(dir / "integrity.json", c.text);
+    EXPECT_EQ(readGameVersion(dir.path().string()), c.expected);
+  }
+  test::TempDir empty;
+  EXPECT_EQ(readGameVersion(empty.path().string()), "");
+  EXPECT_EQ(readGameVersion(""), "");
+}
+
+}  // namespace
+}  // namespace varnix
