@@ -345,7 +345,6 @@ ScanResult scanContent(const fs::path& gameFolder, const std::vector<std::string
       toRead.push_back(i);
     }
   }
-  const bool cacheChanged = !toRead.empty() || !old.empty();
 
   // Each job's result has its own slot, so the merge below follows the order
   // of the jobs and not which worker happened to finish first.
@@ -380,7 +379,9 @@ ScanResult scanContent(const fs::path& gameFolder, const std::vector<std::string
 
   ScanResult out;
   out.archivesRead = opened;
-  if (cacheChanged) {
+  // Rewritten only when an archive was read or has gone; archives that fail
+  // again are not in it either way.
+  if (opened > 0 || !old.empty()) {
     // Only archives seen in this scan: entries of vanished ones are dropped.
     Json fresh = Json::object();
     for (size_t i = 0; i < jobs.size(); ++i) {
