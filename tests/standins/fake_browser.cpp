@@ -3,6 +3,8 @@
 //   FAKE_BROWSER_LOG          file that gets one line per argument, then "--"
 //   FAKE_BROWSER_LIFETIME_MS  how long to live (default: until killed)
 //   FAKE_BROWSER_CHILD_PID    file that gets the pid of a sleeping child
+//   FAKE_BROWSER_WINDOW_TITLE shows an X11 window of Chromium's class with this
+//                             title, and ends when it is closed
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +14,8 @@
 #include <fstream>
 #include <string>
 #include <thread>
+
+#include "fake_game/window.hpp"
 
 int main(int argc, char** argv) {
   if (const char* log = std::getenv("FAKE_BROWSER_LOG")) {
@@ -25,6 +29,9 @@ int main(int argc, char** argv) {
       for (;;) pause();
     }
     std::ofstream(childFile) << child << "\n";
+  }
+  if (const char* title = std::getenv("FAKE_BROWSER_WINDOW_TITLE"); title && *title) {
+    return fakegame::runWindow({.title = title, .className = "Chromium", .width = 900, .height = 600});
   }
   long lifetime = -1;
   if (const char* l = std::getenv("FAKE_BROWSER_LIFETIME_MS")) lifetime = std::atol(l);
