@@ -494,6 +494,13 @@ std::expected<void, std::string> writeGameFolder(const FakeInstallOptions& optio
     auto written = writeText(game / name, text);
     if (!written) return written;
   }
+  if (!options.gameProgram.empty()) {
+    std::error_code copyError;
+    fs::create_directories(game / "BinLinux", copyError);
+    fs::copy_file(options.gameProgram, game / "BinLinux" / "BeamNG.drive.x64", fs::copy_options::overwrite_existing,
+                  copyError);
+    if (copyError) return std::unexpected("copy " + options.gameProgram.string() + ": " + copyError.message());
+  }
   return {};
 }
 

@@ -31,6 +31,9 @@ struct FakeInstallOptions {
   InstallSize size = InstallSize::Small;
   InstallLayout layout = InstallLayout::Plain;
   std::string version = "0.34.2.0";
+  // A program to install as the game's native Linux build
+  // (BinLinux/BeamNG.drive.x64), e.g. the stand-in game; none when empty.
+  std::filesystem::path gameProgram;
 };
 
 struct FakeInstall {
