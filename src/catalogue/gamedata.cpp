@@ -1,6 +1,7 @@
 #include "catalogue/gamedata.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 
 #include "catalogue/detect.hpp"
@@ -104,7 +105,10 @@ void GameData::Load() {
     ScanResult scan;
     std::string err;
     if (!path.empty()) {
+      const auto started = std::chrono::steady_clock::now();
       scan = scanContent(path, activeModZips(), cacheDir() / "meta-m6.json");
+      logf("catalogue: {} archives read, {} unchanged from the cache, {} ms", scan.archivesRead, scan.archivesFromCache,
+           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
     } else {
       err = "BeamNG.drive wurde nicht gefunden. Bitte den Spielordner unter Setup auswählen.";
     }

@@ -198,7 +198,8 @@ void saveMetaCache(const std::filesystem::path& file, const MetaCache& cache);
 struct ScanResult {
   std::vector<Level> levels;
   std::vector<Vehicle> vehicles;
-  size_t archivesRead = 0;  // archives opened (not taken from the metadata cache)
+  size_t archivesRead = 0;       // archives opened and read
+  size_t archivesFromCache = 0;  // unchanged archives taken from the metadata cache
 };
 // Scans the game folder's content archives and the given mod archives, six
 // at a time, with the metadata cache file.

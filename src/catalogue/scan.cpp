@@ -334,6 +334,7 @@ ScanResult scanContent(const fs::path& gameFolder, const std::vector<std::string
   std::vector<std::optional<MetaEntry>> results(jobs.size());
   std::vector<std::string> keys(jobs.size());
   std::vector<size_t> toRead;
+  size_t fromCache = 0;
   for (size_t i = 0; i < jobs.size(); ++i) {
     keys[i] = metaKey(jobs[i].path);
     if (keys[i].empty()) continue;  // vanished or unreadable: skipped silently
@@ -341,6 +342,7 @@ ScanResult scanContent(const fs::path& gameFolder, const std::vector<std::string
     if (it != old.end() && it->second.Key == keys[i]) {
       results[i] = std::move(it->second);
       old.erase(it);
+      ++fromCache;
     } else {
       toRead.push_back(i);
     }
@@ -379,6 +381,7 @@ ScanResult scanContent(const fs::path& gameFolder, const std::vector<std::string
 
   ScanResult out;
   out.archivesRead = opened;
+  out.archivesFromCache = fromCache;
   // Rewritten only when an archive was read or has gone; archives that fail
   // again are not in it either way.
   if (opened > 0 || !old.empty()) {
