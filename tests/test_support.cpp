@@ -27,6 +27,11 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ec);
 }
 
+void touch(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
 int freePort() {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};

@@ -24,6 +24,9 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Writes a file, creating its folders.
+void touch(const std::filesystem::path& file, const std::string& text = "");
+
 // A loopback port that was free a moment ago.
 int freePort();
 

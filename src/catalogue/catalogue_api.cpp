@@ -122,26 +122,6 @@ bool allowedGameFile(const std::string& rel) {
   return rel.find('\\') == std::string::npos && rel.find(':') == std::string::npos;
 }
 
-// "/" + path, cleaned: no "." or ".." parts, no doubled slashes, never above the root.
-std::string cleanRel(std::string_view path) {
-  std::vector<std::string> parts;
-  size_t i = 0;
-  while (i <= path.size()) {
-    size_t j = path.find('/', i);
-    if (j == std::string_view::npos) j = path.size();
-    std::string_view part = path.substr(i, j - i);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.emplace_back(part);
-    }
-    i = j + 1;
-  }
-  std::string out;
-  for (const auto& p : parts) out += (out.empty() ? "" : "/") + p;
-  return out;
-}
-
 }  // namespace
 
 Json levelsData() {
@@ -228,7 +208,7 @@ void handleLogo(const Request&, Response& res) {
 }
 
 void handleGameFile(const Request& req, Response& res) {
-  const std::string rel = cleanRel(std::string_view(req.path).substr(std::string_view("/game/").size()));
+  const std::string rel = cleanURLPath(std::string_view(req.path).substr(std::string_view("/game").size())).substr(1);
   const std::string game = catalogueStatus().gamePath;
   if (game.empty() || !allowedGameFile(rel)) return writeNotFound(res);
   // A link inside the game folder must not lead out of it.

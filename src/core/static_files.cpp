@@ -157,8 +157,9 @@ class FileSource {
   std::set<std::string> dirs_;
 };
 
-// path.Clean for URL paths: always absolute, no "." or ".." parts, no doubled slashes.
-std::string cleanPath(std::string_view p) {
+}  // namespace
+
+std::string cleanURLPath(std::string_view p) {
   std::vector<std::string> parts;
   size_t i = 0;
   while (i <= p.size()) {
@@ -176,6 +177,8 @@ std::string cleanPath(std::string_view p) {
   for (const auto& part : parts) out += "/" + part;
   return out.empty() ? "/" : out;
 }
+
+namespace {
 
 void redirect(Response& res, const std::string& location) {
   res.status = 301;
@@ -250,7 +253,7 @@ Handler staticFiles(const fs::path& devui) {
     res.headers.set("Cache-Control", "no-cache");
     std::string upath = req.path.starts_with('/') ? req.path : "/" + req.path;
     if (upath.ends_with("/index.html")) return redirect(res, "./");
-    std::string clean = cleanPath(upath);
+    std::string clean = cleanURLPath(upath);
     std::string rel = clean.substr(1);
     auto found = source->find(rel);
     if (!found) return writeNotFound(res);

@@ -18,6 +18,10 @@ std::string contentTypeFor(std::string_view path, std::string_view content);
 // Cache-Control "no-cache", index files for folders and byte ranges.
 Handler staticFiles(const std::filesystem::path& devui);
 
+// A URL path made absolute and clean: no "." or ".." parts (never above the
+// root), no doubled slashes.
+std::string cleanURLPath(std::string_view path);
+
 // Answers `data` as the whole file of that name, honouring a Range header.
 void serveContent(const Request& req, Response& res, std::string_view name, std::string data);
 

@@ -12,10 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void touch(const fs::path& file, const std::string& text = "") {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
+using test::touch;
 
 const ModInfo* byName(const std::vector<ModInfo>& mods, const std::string& name) {
   for (const auto& m : mods) {
