@@ -15,7 +15,11 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(ljson archive)
 build=${FUZZ_BUILD:-$here/../build-fuzz}
 cxx=${FUZZ_CXX:-clang++-16}
-command -v "$cxx" >/dev/null || { echo "missing $cxx: run scripts/install-deps" >&2; exit 1; }
+# The fuzzers need clang with its sanitizer runtimes, which nothing else does.
+if ! command -v "$cxx" >/dev/null; then
+  sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends clang-16 libclang-rt-16-dev
+fi
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j2
