@@ -5,9 +5,46 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/platform.hpp"
+
 namespace varnix {
 
 namespace {
+
+// libcurl and the thirty libraries behind it are loaded when the first
+// request is made, not at every start of the launcher.
+struct Curl {
+  CURLcode (*global_init)(long);
+  CURL* (*easy_init)();
+  CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
+  CURLcode (*easy_perform)(CURL*);
+  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
+  void (*easy_cleanup)(CURL*);
+  const char* (*easy_strerror)(CURLcode);
+  curl_slist* (*slist_append)(curl_slist*, const char*);
+  void (*slist_free_all)(curl_slist*);
+  bool loaded = false;
+};
+
+const Curl& curlApi() {
+  static const Curl api = [] {
+    Curl c{};
+    void* lib = platform::loadLibrary("libcurl.so.4");
+    if (!lib) return c;
+    auto bind = [&](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(platform::librarySymbol(lib, name));
+      return fn != nullptr;
+    };
+    c.loaded = bind(c.global_init, "curl_global_init") && bind(c.easy_init, "curl_easy_init") &&
+               bind(c.easy_setopt, "curl_easy_setopt") && bind(c.easy_perform, "curl_easy_perform") &&
+               bind(c.easy_getinfo, "curl_easy_getinfo") && bind(c.easy_cleanup, "curl_easy_cleanup") &&
+               bind(c.easy_strerror, "curl_easy_strerror") && bind(c.slist_append, "curl_slist_append") &&
+               bind(c.slist_free_all, "curl_slist_free_all");
+    if (c.loaded) c.global_init(CURL_GLOBAL_DEFAULT);
+    return c;
+  }();
+  return api;
+}
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   static_cast<std::string*>(user)->append(data, size * count);
@@ -42,41 +79,40 @@ std::string HttpClientResponse::header(std::string_view name) const {
 }
 
 std::expected<HttpClientResponse, std::string> httpRequest(const HttpClientRequest& req) {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
-  CURL* curl = curl_easy_init();
+  const Curl& c = curlApi();
+  if (!c.loaded) return std::unexpected(std::string("HTTP-Client nicht verfügbar: libcurl fehlt."));
+  CURL* curl = c.easy_init();
   if (!curl) return std::unexpected(std::string("curl: init failed"));
   HttpClientResponse res;
   curl_slist* headers = nullptr;
-  for (const auto& [k, v] : req.headers) headers = curl_slist_append(headers, (k + ": " + v).c_str());
+  for (const auto& [k, v] : req.headers) headers = c.slist_append(headers, (k + ": " + v).c_str());
 
-  curl_easy_setopt(curl, CURLOPT_URL, req.url.c_str());
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(req.timeout.count()));
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, req.followRedirects ? 1L : 0L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  if (req.acceptGzip) curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &res.body);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &res.headers);
-  if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  c.easy_setopt(curl, CURLOPT_URL, req.url.c_str());
+  c.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  c.easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(req.timeout.count()));
+  c.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, req.followRedirects ? 1L : 0L);
+  c.easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+  c.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  c.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  if (req.acceptGzip) c.easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+  c.easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+  c.easy_setopt(curl, CURLOPT_WRITEDATA, &res.body);
+  c.easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+  c.easy_setopt(curl, CURLOPT_HEADERDATA, &res.headers);
+  if (headers) c.easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   if (req.method == "HEAD") {
-    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    c.easy_setopt(curl, CURLOPT_NOBODY, 1L);
   } else if (req.method != "GET" || !req.body.empty()) {
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, req.method.c_str());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, req.body.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
+    c.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, req.method.c_str());
+    c.easy_setopt(curl, CURLOPT_POSTFIELDS, req.body.data());
+    c.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
   }
 
-  CURLcode rc = curl_easy_perform(curl);
-  if (rc == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &res.status);
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
-  if (rc != CURLE_OK) return std::unexpected(std::string(curl_easy_strerror(rc)));
+  CURLcode rc = c.easy_perform(curl);
+  if (rc == CURLE_OK) c.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &res.status);
+  c.slist_free_all(headers);
+  c.easy_cleanup(curl);
+  if (rc != CURLE_OK) return std::unexpected(std::string(c.easy_strerror(rc)));
   return res;
 }
 

@@ -52,6 +52,11 @@ void setListenSocketOptions(int fd);
 // The local address of a bound socket as "host:port" ("[::1]:80" for IPv6).
 std::string socketLocalAddress(int fd);
 
+// Loads a shared library by name on first use, so that rarely needed ones
+// (and all they pull in) do not slow down every start. Null when missing.
+void* loadLibrary(const char* name);
+void* librarySymbol(void* library, const char* name);
+
 // Runs `fn` on a new detached thread with at least `stackBytes` of stack;
 // false when no thread could be made.
 bool startDetachedThread(std::function<void()> fn, size_t stackBytes);
