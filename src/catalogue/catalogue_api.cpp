@@ -10,6 +10,7 @@
 #include "catalogue/catalogue.hpp"
 #include "catalogue/gamedata.hpp"
 #include "catalogue/pretty_id.hpp"
+#include "catalogue/thumb.hpp"
 #include "core/files.hpp"
 #include "core/paths.hpp"
 #include "core/settings.hpp"
@@ -107,8 +108,7 @@ Json vehicleObject(const Vehicle& v, const Translations& tr) {
 void servePicture(const Request& req, Response& res, const std::string& zip, const std::string& entry) {
   const int w = intParam(req, "w");
   if (w < 1) return serveZipEntry(res, req, zip, entry, 86400);
-  // Thumbnails come with the thumbnail maker; the full picture serves meanwhile.
-  serveZipEntry(res, req, zip, entry, 86400);
+  serveZipThumb(res, req, zip, entry, w);  // falls back to the full picture itself
 }
 
 bool allowedGameFile(const std::string& rel) {
