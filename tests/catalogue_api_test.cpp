@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "catalogue/picture.hpp"
 #include "core/files.hpp"
 #include "core/json.hpp"
 #include "fake_install/fake_install.hpp"
@@ -119,6 +120,22 @@ TEST_F(CatalogueApi, Pictures) {
   EXPECT_EQ(launcher.get("/api/levelimg?id=west_coast_usa&i=abc").body, first.body);
   EXPECT_EQ(launcher.get("/api/levelimg?id=west_coast_usa&i=1").header("Content-Type"), "image/png");
   EXPECT_EQ(launcher.get("/api/levelimg?id=nosuchlevel").status, 404);
+
+  // A thumbnail: a JPEG of the asked width, made once and then read from its file.
+  const auto thumbDir = dir_->path() / "data-pictures" / "cache" / "thumbs";
+  for (int round = 0; round < 2; ++round) {
+    auto thumb = launcher.get("/api/levelimg?id=west_coast_usa&w=64");
+    ASSERT_EQ(thumb.status, 200);
+    EXPECT_EQ(thumb.header("Content-Type"), "image/jpeg");
+    auto header = probePictureHeader(thumb.body, true);
+    ASSERT_TRUE(header && *header);
+    EXPECT_EQ((*header)->width, 64);
+  }
+  size_t files = 0;
+  for (auto it = fs::recursive_directory_iterator(thumbDir); it != fs::recursive_directory_iterator(); ++it) {
+    files += it->is_regular_file();
+  }
+  EXPECT_EQ(files, 1u);
 
   Json vehicles = jsonOf(launcher.get("/api/vehicles"));
   for (const auto& v : vehicles.items()) {
