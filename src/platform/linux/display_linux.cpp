@@ -4,6 +4,7 @@
 #include <X11/extensions/Xrandr.h>
 
 #include "platform/linux/x11_connection_linux.hpp"
+#include "platform/linux/x11_api_linux.hpp"
 #include "platform/platform.hpp"
 
 namespace varnix::platform {
@@ -14,24 +15,24 @@ ScreenSize screenSize() {
   Display* dpy = connection.dpy();
   ScreenSize size{DisplayWidth(dpy, DefaultScreen(dpy)), DisplayHeight(dpy, DefaultScreen(dpy))};
   int eventBase = 0, errorBase = 0;
-  if (XRRQueryExtension(dpy, &eventBase, &errorBase)) {
+  if (x11::X().xrandr && x11::X().XRRQueryExtension(dpy, &eventBase, &errorBase)) {
     Window root = DefaultRootWindow(dpy);
-    if (XRRScreenResources* res = XRRGetScreenResourcesCurrent(dpy, root)) {
-      RROutput primary = XRRGetOutputPrimary(dpy, root);
+    if (XRRScreenResources* res = x11::X().XRRGetScreenResourcesCurrent(dpy, root)) {
+      RROutput primary = x11::X().XRRGetOutputPrimary(dpy, root);
       for (int i = 0; i < res->noutput; ++i) {
         if (primary != 0 && res->outputs[i] != primary) continue;
-        XRROutputInfo* out = XRRGetOutputInfo(dpy, res, res->outputs[i]);
+        XRROutputInfo* out = x11::X().XRRGetOutputInfo(dpy, res, res->outputs[i]);
         const bool active = out && out->crtc;
         if (active) {
-          if (XRRCrtcInfo* crtc = XRRGetCrtcInfo(dpy, res, out->crtc)) {
+          if (XRRCrtcInfo* crtc = x11::X().XRRGetCrtcInfo(dpy, res, out->crtc)) {
             size = {static_cast<int>(crtc->width), static_cast<int>(crtc->height)};
-            XRRFreeCrtcInfo(crtc);
+            x11::X().XRRFreeCrtcInfo(crtc);
           }
         }
-        if (out) XRRFreeOutputInfo(out);
+        if (out) x11::X().XRRFreeOutputInfo(out);
         if (active) break;
       }
-      XRRFreeScreenResources(res);
+      x11::X().XRRFreeScreenResources(res);
     }
   }
   return size;

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "platform/linux/x11_connection_linux.hpp"
+#include "platform/linux/x11_api_linux.hpp"
 #include "platform/platform.hpp"
 
 namespace varnix::platform {
@@ -39,14 +40,14 @@ std::string windowTitle(const Connection& c, Window w) {
   std::string title = c.utf8Property(w, "_NET_WM_NAME");
   if (title.empty()) {
     XTextProperty prop{};
-    if (XGetWMName(c.dpy(), w, &prop) && prop.value) {
+    if (x11::X().XGetWMName(c.dpy(), w, &prop) && prop.value) {
       char** list = nullptr;
       int count = 0;
-      if (Xutf8TextPropertyToTextList(c.dpy(), &prop, &list, &count) >= Success && list) {
+      if (x11::X().Xutf8TextPropertyToTextList(c.dpy(), &prop, &list, &count) >= Success && list) {
         if (count > 0 && list[0]) title = list[0];
-        XFreeStringList(list);
+        x11::X().XFreeStringList(list);
       }
-      XFree(prop.value);
+      x11::X().XFree(prop.value);
     }
   }
   return firstCharacters(title, 255);
@@ -55,10 +56,10 @@ std::string windowTitle(const Connection& c, Window w) {
 std::string windowClass(const Connection& c, Window w) {
   XClassHint hint{};
   std::string out;
-  if (XGetClassHint(c.dpy(), w, &hint)) {
+  if (x11::X().XGetClassHint(c.dpy(), w, &hint)) {
     if (hint.res_class) out = hint.res_class;
-    if (hint.res_name) XFree(hint.res_name);
-    if (hint.res_class) XFree(hint.res_class);
+    if (hint.res_name) x11::X().XFree(hint.res_name);
+    if (hint.res_class) x11::X().XFree(hint.res_class);
   }
   return firstCharacters(out, 127);
 }
@@ -79,9 +80,9 @@ std::vector<Window> rootChildren(const Connection& c) {
   Window rootReturn = 0, parent = 0;
   Window* children = nullptr;
   unsigned count = 0;
-  if (XQueryTree(c.dpy(), c.root(), &rootReturn, &parent, &children, &count) && children) {
+  if (x11::X().XQueryTree(c.dpy(), c.root(), &rootReturn, &parent, &children, &count) && children) {
     out.assign(children, children + count);
-    XFree(children);
+    x11::X().XFree(children);
   }
   return out;
 }
@@ -107,7 +108,7 @@ std::vector<winInfo> enumerate(bool includeHidden) {
   for (Window w : rootChildren(c)) {
     if (std::find(clients.begin(), clients.end(), w) != clients.end()) continue;
     XWindowAttributes attrs;
-    if (!XGetWindowAttributes(c.dpy(), w, &attrs) || attrs.override_redirect) continue;
+    if (!x11::X().XGetWindowAttributes(c.dpy(), w, &attrs) || attrs.override_redirect) continue;
     if (attrs.map_state == IsUnmapped) {
       if (includeHidden) addWindow(c, w, hidden);
     } else if (!managed) {
@@ -125,7 +126,7 @@ bool isManaged(const Connection& c, Window w) {
 
 bool isViewable(const Connection& c, Window w) {
   XWindowAttributes attrs;
-  return XGetWindowAttributes(c.dpy(), w, &attrs) && attrs.map_state == IsViewable;
+  return x11::X().XGetWindowAttributes(c.dpy(), w, &attrs) && attrs.map_state == IsViewable;
 }
 
 bool hasState(const Connection& c, Window w, const char* state) {
@@ -156,7 +157,7 @@ void changeState(const Connection& c, Window w, bool add, std::initializer_list<
     if (!add && it != current.end()) current.erase(it);
   }
   std::vector<long> data(current.begin(), current.end());
-  XChangeProperty(c.dpy(), w, c.atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+  x11::X().XChangeProperty(c.dpy(), w, c.atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(data.data()), static_cast<int>(data.size()));
 }
 
@@ -165,7 +166,7 @@ void activate(const Connection& c, Window w) {
     long current = static_cast<long>(c.cardinal(c.root(), "_NET_ACTIVE_WINDOW", XA_WINDOW).value_or(0));
     sendRootMessage(c, w, "_NET_ACTIVE_WINDOW", kSourcePager, CurrentTime, current);
   } else if (isViewable(c, w)) {
-    XSetInputFocus(c.dpy(), w, RevertToParent, CurrentTime);
+    x11::X().XSetInputFocus(c.dpy(), w, RevertToParent, CurrentTime);
   }
 }
 
@@ -174,9 +175,9 @@ std::optional<rect> clientArea(const Connection& c, Window w) {
   Window root = 0, child = 0;
   int x = 0, y = 0;
   unsigned width = 0, height = 0, border = 0, depth = 0;
-  if (!XGetGeometry(c.dpy(), w, &root, &x, &y, &width, &height, &border, &depth)) return std::nullopt;
+  if (!x11::X().XGetGeometry(c.dpy(), w, &root, &x, &y, &width, &height, &border, &depth)) return std::nullopt;
   int sx = 0, sy = 0;
-  if (!XTranslateCoordinates(c.dpy(), w, root, 0, 0, &sx, &sy, &child)) return std::nullopt;
+  if (!x11::X().XTranslateCoordinates(c.dpy(), w, root, 0, 0, &sx, &sy, &child)) return std::nullopt;
   return rect{sx, sy, sx + static_cast<int>(width), sy + static_cast<int>(height)};
 }
 
@@ -226,15 +227,15 @@ bool windowMinimized(WindowId w) {
 }
 
 void showWindow(WindowId w) {
-  withWindow(w, [](const Connection& c, Window x) { XMapWindow(c.dpy(), x); });
+  withWindow(w, [](const Connection& c, Window x) { x11::X().XMapWindow(c.dpy(), x); });
 }
 
 void hideWindow(WindowId w) {
-  withWindow(w, [](const Connection& c, Window x) { XWithdrawWindow(c.dpy(), x, DefaultScreen(c.dpy())); });
+  withWindow(w, [](const Connection& c, Window x) { x11::X().XWithdrawWindow(c.dpy(), x, DefaultScreen(c.dpy())); });
 }
 
 void minimizeWindow(WindowId w) {
-  withWindow(w, [](const Connection& c, Window x) { XIconifyWindow(c.dpy(), x, DefaultScreen(c.dpy())); });
+  withWindow(w, [](const Connection& c, Window x) { x11::X().XIconifyWindow(c.dpy(), x, DefaultScreen(c.dpy())); });
 }
 
 void maximizeWindow(WindowId w) {
@@ -246,7 +247,7 @@ void maximizeWindow(WindowId w) {
 void restoreWindow(WindowId w) {
   withWindow(w, [](const Connection& c, Window x) {
     if (isMinimized(c, x) || !isManaged(c, x)) {
-      XMapWindow(c.dpy(), x);
+      x11::X().XMapWindow(c.dpy(), x);
       activate(c, x);
     } else {
       changeState(c, x, false, {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
@@ -269,9 +270,9 @@ void closeWindow(WindowId w) {
     int count = 0;
     bool takesDelete = false;
     const Atom del = c.atom("WM_DELETE_WINDOW");
-    if (XGetWMProtocols(c.dpy(), x, &protocols, &count) && protocols) {
+    if (x11::X().XGetWMProtocols(c.dpy(), x, &protocols, &count) && protocols) {
       takesDelete = std::find(protocols, protocols + count, del) != protocols + count;
-      XFree(protocols);
+      x11::X().XFree(protocols);
     }
     if (!takesDelete) return;
     XEvent ev{};
@@ -281,7 +282,7 @@ void closeWindow(WindowId w) {
     ev.xclient.format = 32;
     ev.xclient.data.l[0] = static_cast<long>(del);
     ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(c.dpy(), x, False, NoEventMask, &ev);
+    x11::X().XSendEvent(c.dpy(), x, False, NoEventMask, &ev);
   });
 }
 
@@ -308,9 +309,9 @@ std::optional<rect> windowRect(WindowId w) {
 void forceForeground(WindowId w, bool topmost) {
   withWindow(w, [topmost](const Connection& c, Window x) {
     // A minimised or withdrawn window is shown first.
-    if (isMinimized(c, x) || !isViewable(c, x)) XMapWindow(c.dpy(), x);
+    if (isMinimized(c, x) || !isViewable(c, x)) x11::X().XMapWindow(c.dpy(), x);
     changeState(c, x, topmost, {"_NET_WM_STATE_ABOVE"});
-    XRaiseWindow(c.dpy(), x);
+    x11::X().XRaiseWindow(c.dpy(), x);
     activate(c, x);
   });
 }

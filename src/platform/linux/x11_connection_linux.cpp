@@ -1,4 +1,5 @@
 #include "platform/linux/x11_connection_linux.hpp"
+#include "platform/linux/x11_api_linux.hpp"
 
 #include <X11/Xatom.h>
 
@@ -20,9 +21,9 @@ void keepRunningAfterIOError(Display*, void*) {}
 void initXlibOnce() {
   static std::once_flag once;
   std::call_once(once, [] {
-    XInitThreads();
-    XSetErrorHandler(ignoreXError);
-    XSetIOErrorHandler(ignoreXIOError);
+    x11::X().XInitThreads();
+    x11::X().XSetErrorHandler(ignoreXError);
+    x11::X().XSetIOErrorHandler(ignoreXIOError);
   });
 }
 
@@ -30,19 +31,19 @@ void initXlibOnce() {
 
 Connection::Connection() {
   const char* name = std::getenv("DISPLAY");
-  if (!name || !*name) return;
+  if (!name || !*name || !x11::X().xlib) return;
   initXlibOnce();
-  dpy_ = XOpenDisplay(nullptr);
-  if (dpy_) XSetIOErrorExitHandler(dpy_, keepRunningAfterIOError, nullptr);
+  dpy_ = x11::X().XOpenDisplay(nullptr);
+  if (dpy_) x11::X().XSetIOErrorExitHandler(dpy_, keepRunningAfterIOError, nullptr);
 }
 
 Connection::~Connection() {
-  if (dpy_) XCloseDisplay(dpy_);
+  if (dpy_) x11::X().XCloseDisplay(dpy_);
 }
 
 Window Connection::root() const { return DefaultRootWindow(dpy_); }
 
-Atom Connection::atom(const char* name) const { return XInternAtom(dpy_, name, False); }
+Atom Connection::atom(const char* name) const { return x11::X().XInternAtom(dpy_, name, False); }
 
 std::vector<unsigned long> Connection::cardinals(Window w, const char* property, Atom type) const {
   std::vector<unsigned long> out;
@@ -50,7 +51,7 @@ std::vector<unsigned long> Connection::cardinals(Window w, const char* property,
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(dpy_, w, atom(property), 0, 1L << 16, False, type, &actualType, &format, &count, &after,
+  if (x11::X().XGetWindowProperty(dpy_, w, atom(property), 0, 1L << 16, False, type, &actualType, &format, &count, &after,
                          &data) != Success) {
     return out;
   }
@@ -59,7 +60,7 @@ std::vector<unsigned long> Connection::cardinals(Window w, const char* property,
     auto* items = reinterpret_cast<unsigned long*>(data);
     out.assign(items, items + count);
   }
-  if (data) XFree(data);
+  if (data) x11::X().XFree(data);
   return out;
 }
 
@@ -76,12 +77,12 @@ std::string Connection::utf8Property(Window w, const char* property) const {
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   const Atom utf8 = atom("UTF8_STRING");
-  if (XGetWindowProperty(dpy_, w, atom(property), 0, 4096, False, utf8, &actualType, &format, &count, &after,
+  if (x11::X().XGetWindowProperty(dpy_, w, atom(property), 0, 4096, False, utf8, &actualType, &format, &count, &after,
                          &data) != Success) {
     return out;
   }
   if (data && actualType == utf8 && format == 8) out.assign(reinterpret_cast<char*>(data), count);
-  if (data) XFree(data);
+  if (data) x11::X().XFree(data);
   return out;
 }
 
@@ -94,10 +95,10 @@ std::vector<Atom> Connection::atoms(Window w, const char* property) const {
 bool Connection::exists(Window w) const {
   if (w == 0) return false;
   XWindowAttributes attrs;
-  return XGetWindowAttributes(dpy_, w, &attrs) != 0;
+  return x11::X().XGetWindowAttributes(dpy_, w, &attrs) != 0;
 }
 
-void Connection::flush() const { XSync(dpy_, False); }
+void Connection::flush() const { x11::X().XSync(dpy_, False); }
 
 void sendRootMessage(const Connection& c, Window w, const char* type, long d0, long d1, long d2, long d3, long d4) {
   XEvent ev{};
@@ -113,7 +114,7 @@ void sendRootMessage(const Connection& c, Window w, const char* type, long d0, l
   ev.xclient.data.l[2] = d2;
   ev.xclient.data.l[3] = d3;
   ev.xclient.data.l[4] = d4;
-  XSendEvent(c.dpy(), c.root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  x11::X().XSendEvent(c.dpy(), c.root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
 }
 
 }  // namespace varnix::platform::x11
