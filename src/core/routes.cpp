@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "catalogue/catalogue_api.hpp"
+#include "catalogue/minimap_api.hpp"
 #include "core/guard.hpp"
 #include "core/lifecycle.hpp"
 #include "core/router.hpp"
@@ -28,6 +29,9 @@ Handler routes(const std::filesystem::path& devui) {
   r.add("/api/clearcache", handleClearCache);
   r.add("/api/rescan", handleRescan);
   r.add("/game/", handleGameFile);
+  r.add("/api/minimap", handleMinimap);
+  r.add("/api/spawnimg", handleSpawnImg);
+  r.add("/api/minimapimg", handleMinimapImg);
   r.add("/api/bye", handleBye);
   return [router](const Request& req, Response& res) { (*router)(req, res); };
 }
