@@ -51,6 +51,7 @@ struct HttpServer::Impl : httplib::Server {
   std::thread loop;
 
   std::string localAddress() const { return platform::socketLocalAddress(static_cast<int>(svr_sock_)); }
+  void deepenBacklog() { platform::setListenBacklog(static_cast<int>(svr_sock_), 128); }
 
   void serve(const httplib::Request& in, httplib::Response& out, std::string body) {
     Request req;
@@ -86,8 +87,11 @@ HttpServer::HttpServer(Handler handler) : impl_(std::make_unique<Impl>()) {
   self->new_task_queue = [] { return new ConnectionThreads(); };
   self->set_read_timeout(10, 0);
   self->set_write_timeout(24 * 3600, 0);
-  self->set_keep_alive_max_count(1000);
+  self->set_keep_alive_max_count(100000);
   self->set_keep_alive_timeout(5);
+  // Headers and body go out in separate writes: without this, Nagle's
+  // algorithm and delayed acknowledgements hold every answer back ~40 ms.
+  self->set_tcp_nodelay(true);
   // httplib would also share the port with other processes (SO_REUSEPORT).
   self->set_socket_options([](socket_t fd) { platform::setListenSocketOptions(static_cast<int>(fd)); });
 
@@ -133,6 +137,7 @@ std::expected<std::string, std::string> HttpServer::bind(const ListenAddress& ad
     ok = impl_->bind_to_port(addr.host, addr.port);
   }
   if (!ok) return std::unexpected("listen tcp " + addr.host + ":" + std::to_string(addr.port) + ": bind failed");
+  impl_->deepenBacklog();
   return impl_->localAddress();
 }
 

@@ -49,6 +49,10 @@ std::optional<IPAddress> parseIPAddress(const std::string& text);
 // port shared with another process (a second launcher must see it taken).
 void setListenSocketOptions(int fd);
 
+// Deepens the queue of connections waiting to be accepted (httplib listens
+// with a queue of 5, too short for a burst of page requests).
+void setListenBacklog(int fd, int backlog);
+
 // The local address of a bound socket as "host:port" ("[::1]:80" for IPv6).
 std::string socketLocalAddress(int fd);
 

@@ -41,6 +41,8 @@ void setListenSocketOptions(int fd) {
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }
 
+void setListenBacklog(int fd, int backlog) { ::listen(fd, backlog); }
+
 std::string socketLocalAddress(int fd) {
   sockaddr_storage ss{};
   socklen_t len = sizeof ss;
