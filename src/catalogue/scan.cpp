@@ -282,9 +282,11 @@ std::vector<Vehicle> dedupeVehicles(std::vector<Vehicle> vehicles) {
 
 std::string metaKey(const fs::path& archive) {
   std::error_code ec;
-  auto size = fs::file_size(archive, ec);
+  const fs::directory_entry entry(archive, ec);  // one look at the file for both values
   if (ec) return {};
-  auto time = fs::last_write_time(archive, ec);
+  auto size = entry.file_size(ec);
+  if (ec) return {};
+  auto time = entry.last_write_time(ec);
   if (ec) return {};
   return archive.string() + "|" + fileTimeText(time) + "|" + std::to_string(size);
 }
@@ -293,12 +295,12 @@ MetaCache loadMetaCache(const fs::path& file) {
   MetaCache cache;
   auto text = readFile(file);
   if (!text) return cache;
-  auto json = Json::parse(*text);
-  if (!json || !json->isObject()) return cache;
-  for (const auto& [path, value] : json->members()) {
+  // Entry by entry: the cache of a large installation is several megabytes.
+  auto read = Json::parseMembers(*text, [&](std::string&& path, Json&& value) {
     MetaEntry entry;
-    if (fromJson(value, entry, path)) cache[path] = std::move(entry);
-  }
+    if (fromJson(value, entry, path)) cache[std::move(path)] = std::move(entry);
+  });
+  if (!read) return {};
   return cache;
 }
 

@@ -22,6 +22,8 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
   static constexpr size_t kMaxDepth = 512;
   Json root;
   std::string error;
+  // When set, the members of the top-level object go here instead of into it.
+  const std::function<void(std::string&&, Json&&)>* onMember = nullptr;
 
   bool null() override { return put(Json()); }
   bool boolean(bool b) override { return put(Json(b)); }
@@ -58,6 +60,8 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
       root = std::move(v);
     } else if (stack_.back().isArray()) {
       stack_.back().items().push_back(std::move(v));
+    } else if (onMember && stack_.size() == 1) {
+      (*onMember)(std::move(keys_.back()), std::move(v));
     } else {
       // Repeated keys are rare: they are folded once the object is complete.
       stack_.back().members().emplace_back(std::move(keys_.back()), std::move(v));
@@ -96,6 +100,13 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
       error = "Ungültiges JSON: zu tief verschachtelt.";
       return false;
     }
+    if (onMember && stack_.empty() && !container.isObject()) {
+      error = "Ungültiges JSON: erwartet ein Objekt.";
+      return false;
+    }
+    // Records have a dozen or two members: room for them up front saves
+    // growing the list several times.
+    if (container.isObject()) container.members().reserve(16);
     stack_.push_back(std::move(container));
     keys_.emplace_back();
     return true;
@@ -161,6 +172,17 @@ std::expected<Json, std::string> Json::parse(std::string_view text) {
     return std::unexpected(builder.error);
   }
   return std::move(builder.root);
+}
+
+std::expected<void, std::string> Json::parseMembers(
+    std::string_view text, const std::function<void(std::string&& key, Json&& value)>& onMember) {
+  Builder builder;
+  builder.onMember = &onMember;
+  bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder,
+                                      nlohmann::json::input_format_t::json, true, false);
+  if (!ok) return std::unexpected(builder.error.empty() ? std::string("Ungültiges JSON.") : builder.error);
+  if (!builder.root.isObject()) return std::unexpected(std::string("Ungültiges JSON: erwartet ein Objekt."));
+  return {};
 }
 
 bool Json::asBool(bool fallback) const {

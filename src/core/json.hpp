@@ -6,6 +6,7 @@
 // they were read with, so a value such as 1.10 is written back exactly.
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -47,6 +48,11 @@ class Json {
 
   // Strict JSON. The error text is meant for the user.
   static std::expected<Json, std::string> parse(std::string_view text);
+  // Reads a JSON object member by member: each top-level member is handed
+  // over as soon as it is complete, so a large file never stands in memory
+  // as one tree. Repeated keys are handed over each time.
+  static std::expected<void, std::string> parseMembers(
+      std::string_view text, const std::function<void(std::string&& key, Json&& value)>& onMember);
 
   Type type() const { return static_cast<Type>(v_.index()); }
   bool isNull() const { return type() == Type::Null; }

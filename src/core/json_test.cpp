@@ -87,3 +87,21 @@ TEST(Json, SortKeysIsDeep) {
 
 }  // namespace
 }  // namespace varnix
+
+namespace varnix {
+namespace {
+
+TEST(Json, MembersAreHandedOverOneByOne) {
+  std::vector<std::string> seen;
+  auto ok = Json::parseMembers(R"({"a":{"x":[1,2]},"b":1.50,"c":null})", [&](std::string&& key, Json&& value) {
+    seen.push_back(key + "=" + value.dump());
+  });
+  ASSERT_TRUE(ok) << ok.error();
+  EXPECT_EQ(seen, (std::vector<std::string>{R"(a={"x":[1,2]})", "b=1.50", "c=null"}));
+  for (const char* bad : {"[1,2]", "5", "{\"a\":", ""}) {
+    EXPECT_FALSE(Json::parseMembers(bad, [](std::string&&, Json&&) {})) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace varnix
