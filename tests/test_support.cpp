@@ -3,6 +3,8 @@
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <unistd.h>
+#include <gtest/gtest.h>
+#include <zip.h>
 #include <zlib.h>
 
 #include <atomic>
@@ -30,6 +32,21 @@ TempDir::~TempDir() {
 void touch(const fs::path& file, const std::string& text) {
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << text;
+}
+
+void writeZip(const fs::path& path, const ZipEntries& entries, bool store) {
+  fs::create_directories(path.parent_path());
+  int error = 0;
+  zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(za, nullptr) << "libzip error " << error;
+  for (const auto& [name, data] : entries) {
+    zip_source_t* source = zip_source_buffer(za, data.data(), data.size(), 0);
+    ASSERT_NE(source, nullptr);
+    const zip_int64_t index = zip_file_add(za, name.c_str(), source, ZIP_FL_ENC_RAW | ZIP_FL_OVERWRITE);
+    ASSERT_GE(index, 0) << name << ": " << zip_strerror(za);
+    if (store) zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+  }
+  ASSERT_EQ(zip_close(za), 0);
 }
 
 int freePort() {

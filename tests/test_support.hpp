@@ -27,6 +27,10 @@ class TempDir {
 // Writes a file, creating its folders.
 void touch(const std::filesystem::path& file, const std::string& text = "");
 
+// Writes a zip archive (folders created); `store` keeps the data uncompressed.
+using ZipEntries = std::vector<std::pair<std::string, std::string>>;
+void writeZip(const std::filesystem::path& path, const ZipEntries& entries, bool store = false);
+
 // A loopback port that was free a moment ago.
 int freePort();
 

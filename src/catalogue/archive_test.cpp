@@ -15,22 +15,9 @@ namespace varnix {
 namespace {
 
 namespace fs = std::filesystem;
-using Entries = std::vector<std::pair<std::string, std::string>>;
+using Entries = test::ZipEntries;
 
-// Writes a zip archive with libzip; `store` keeps the data uncompressed.
-void writeZip(const fs::path& path, const Entries& entries, bool store = false) {
-  int error = 0;
-  zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  ASSERT_NE(za, nullptr) << "libzip error " << error;
-  for (const auto& [name, data] : entries) {
-    zip_source_t* source = zip_source_buffer(za, data.data(), data.size(), 0);
-    ASSERT_NE(source, nullptr);
-    const zip_int64_t index = zip_file_add(za, name.c_str(), source, ZIP_FL_ENC_RAW);
-    ASSERT_GE(index, 0) << zip_strerror(za);
-    if (store) zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
-  }
-  ASSERT_EQ(zip_close(za), 0);
-}
+using test::writeZip;
 
 std::string slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -19,19 +19,9 @@ namespace varnix {
 namespace {
 
 namespace fs = std::filesystem;
-using Entries = std::vector<std::pair<std::string, std::string>>;
+using Entries = test::ZipEntries;
 
-void writeZip(const fs::path& path, const Entries& entries) {
-  fs::create_directories(path.parent_path());
-  int err = 0;
-  zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-  ASSERT_NE(z, nullptr);
-  for (const auto& [name, data] : entries) {
-    zip_source_t* src = zip_source_buffer(z, data.data(), data.size(), 0);
-    ASSERT_GE(zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE), 0) << name;
-  }
-  ASSERT_EQ(zip_close(z), 0);
-}
+using test::writeZip;
 
 // The level as the catalogue scan reads it from the archive.
 Level scannedLevel(const fs::path& zip) {

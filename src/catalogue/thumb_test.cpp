@@ -21,19 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace testpics;
-using Entries = std::vector<std::pair<std::string, std::string>>;
+using Entries = test::ZipEntries;
 
-void writeZip(const fs::path& path, const Entries& entries) {
-  int error = 0;
-  zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  ASSERT_NE(za, nullptr) << "libzip error " << error;
-  for (const auto& [name, data] : entries) {
-    zip_source_t* source = zip_source_buffer(za, data.data(), data.size(), 0);
-    ASSERT_NE(source, nullptr);
-    ASSERT_GE(zip_file_add(za, name.c_str(), source, ZIP_FL_ENC_RAW), 0) << zip_strerror(za);
-  }
-  ASSERT_EQ(zip_close(za), 0);
-}
+using test::writeZip;
 
 std::vector<fs::path> filesIn(const fs::path& dir) {
   std::vector<fs::path> out;
