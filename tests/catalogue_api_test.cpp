@@ -110,6 +110,22 @@ TEST_F(CatalogueApi, StatusListsAndTranslations) {
   EXPECT_EQ(log.find("game: "), log.rfind("game: ")) << "one load only";
 }
 
+// The lists of the small generated installation, checked by hand once and
+// kept in tests/golden: names translated, auxiliary levels hidden, the mod's
+// copies of game content dropped, configurations of a second game archive
+// appended, defaults filled in.
+TEST_F(CatalogueApi, ListsMatchTheCheckedAnswers) {
+  auto launcher = start("data-golden");
+  for (const char* name : {"levels", "vehicles"}) {
+    auto want = readFile(fs::path(VARNIX_SOURCE_DIR) / "tests" / "golden" / (std::string("small_") + name + ".json"));
+    ASSERT_TRUE(want);
+    auto wantJson = Json::parse(*want);
+    ASSERT_TRUE(wantJson);
+    Json got = jsonOf(launcher.get(std::string("/api/") + name));
+    EXPECT_EQ(got.sortKeys().dumpIndented(" "), wantJson->sortKeys().dumpIndented(" ")) << name;
+  }
+}
+
 TEST_F(CatalogueApi, Pictures) {
   auto launcher = start("data-pictures");
   auto first = launcher.get("/api/levelimg?id=WEST_COAST_USA");
