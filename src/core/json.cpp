@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
@@ -195,7 +196,9 @@ double Json::asDouble(double fallback) const {
     double d = 0;
     auto [p, ec] = std::from_chars(n->literal.data(), n->literal.data() + n->literal.size(), d);
     if (ec == std::errc()) return d;
-    if (ec == std::errc::result_out_of_range) return n->literal.starts_with('-') ? -HUGE_VAL : HUGE_VAL;
+    // Out of range: strtod gives infinity for too large and zero for too
+    // small magnitudes (the program never changes the "C" locale).
+    if (ec == std::errc::result_out_of_range) return std::strtod(n->literal.c_str(), nullptr);
   }
   return fallback;
 }

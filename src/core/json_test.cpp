@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace varnix {
 namespace {
 
@@ -12,6 +14,18 @@ TEST(Json, ParseKeepsMemberOrderAndNumberText) {
   EXPECT_DOUBLE_EQ((*j)["b"].asDouble(), 1.1);
   EXPECT_EQ((*j)["a"].items()[2].numberText(), "18446744073709551615");
   EXPECT_FALSE((*j)["a"].items()[0].asInt().has_value()) << "1e2 is not an integer literal";
+}
+
+TEST(Json, NumberViewsOfLiterals) {
+  struct Case {
+    const char* literal;
+    double value;
+  };
+  for (const Case& c : {Case{"1e-400", 0}, Case{"-1e-400", 0}, Case{"1.10", 1.1}, Case{"-0", 0}}) {
+    EXPECT_EQ(Json::numberLiteral(c.literal).asDouble(99), c.value) << c.literal;
+  }
+  EXPECT_TRUE(std::isinf(Json::numberLiteral("1e400").asDouble()));
+  EXPECT_TRUE(std::isinf(Json::numberLiteral("-1e400").asDouble()));
 }
 
 TEST(Json, RepeatedKeyKeepsLastValueInFirstPlace) {
