@@ -23,12 +23,14 @@
 #include <unistd.h>
 
 #include "catalogue/picture.hpp"
+#include "catalogue/picture_test_support.hpp"
 #include "catalogue/thumb.hpp"
 #include "core/files.hpp"
 #include "platform/platform.hpp"
 
 using namespace std::chrono;
 using namespace varnix;
+using testpics::pngOf;
 namespace fs = std::filesystem;
 
 namespace {
@@ -70,19 +72,6 @@ Picture vehiclePreview(int width, int height, unsigned seed) {
   return p;
 }
 
-std::string pngOf(const Picture& p) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(p.width);
-  image.height = static_cast<png_uint_32>(p.height);
-  image.format = p.channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-  png_alloc_size_t size = 0;
-  png_image_write_to_memory(&image, nullptr, &size, 0, p.pixels.data(), 0, nullptr);
-  std::string out(size, '\0');
-  png_image_write_to_memory(&image, out.data(), &size, 0, p.pixels.data(), 0, nullptr);
-  out.resize(size);
-  return out;
-}
 
 struct Sample {
   fs::path file;
