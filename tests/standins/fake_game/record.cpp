@@ -2,34 +2,20 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string_view>
+
+#include "core/json.hpp"
 
 namespace fakegame {
 
 namespace {
 
+// The launcher's own JSON string writer, so the record reads back exactly.
 std::string jsonQuoted(std::string_view s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
+  std::string out;
+  varnix::appendQuoted(out, s);
+  return out;
 }
 
 }  // namespace
