@@ -193,7 +193,6 @@ std::vector<Vehicle> dedupeVehicles(std::vector<Vehicle> vehicles);
 // The key that tells whether an archive changed: path, modification time, size.
 std::string metaKey(const std::filesystem::path& archive);
 MetaCache loadMetaCache(const std::filesystem::path& file);
-void saveMetaCache(const std::filesystem::path& file, const MetaCache& cache);
 
 struct ScanResult {
   std::vector<Level> levels;

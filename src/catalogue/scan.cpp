@@ -304,10 +304,6 @@ MetaCache loadMetaCache(const fs::path& file) {
   return cache;
 }
 
-void saveMetaCache(const fs::path& file, const MetaCache& cache) {
-  (void)writeFileSafe(file, toJson(cache).dump(), 0644);
-}
-
 ScanResult scanContent(const fs::path& gameFolder, const std::vector<std::string>& modZips, const fs::path& metaFile) {
   enum class Kind { Level, Vehicle, Mod };
   struct Job {
