@@ -326,15 +326,20 @@ ScanResult scanContent(const fs::path& gameFolder, const std::vector<std::string
   }
   for (const auto& p : modZips) jobs.push_back({p, Kind::Mod});
 
+  // The archives' sizes and times are looked up while the cache is read:
+  // on a large installation each of the two takes a while.
+  std::vector<std::string> keys(jobs.size());
+  std::thread lookUp([&] {
+    for (size_t i = 0; i < jobs.size(); ++i) keys[i] = metaKey(jobs[i].path);
+  });
   MetaCache old = loadMetaCache(metaFile);
+  lookUp.join();
   // Unchanged archives are taken from the cache here, before the workers
   // start: a look at the file's size and time is all they cost.
   std::vector<std::optional<MetaEntry>> results(jobs.size());
-  std::vector<std::string> keys(jobs.size());
   std::vector<size_t> toRead;
   size_t fromCache = 0;
   for (size_t i = 0; i < jobs.size(); ++i) {
-    keys[i] = metaKey(jobs[i].path);
     if (keys[i].empty()) continue;  // vanished or unreadable: skipped silently
     auto it = old.find(jobs[i].path);
     if (it != old.end() && it->second.Key == keys[i]) {

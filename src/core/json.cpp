@@ -1,4 +1,5 @@
 #include "core/json.hpp"
+#include "core/json_detail.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -8,6 +9,35 @@
 #include <unordered_map>
 
 namespace varnix {
+
+namespace json_detail {
+
+void foldRepeatedKeys(Json::Object& members) {
+  if (members.size() < 2) return;
+  std::unordered_map<std::string_view, size_t> first;
+  first.reserve(members.size());
+  bool repeated = false;
+  for (size_t i = 0; i < members.size(); ++i) {
+    if (!first.emplace(members[i].first, i).second) {
+      repeated = true;
+      break;
+    }
+  }
+  if (!repeated) return;
+  Json::Object folded;
+  std::unordered_map<std::string, size_t> at;
+  for (auto& [k, v] : members) {
+    auto [it, fresh] = at.emplace(k, folded.size());
+    if (fresh) {
+      folded.emplace_back(std::move(k), std::move(v));
+    } else {
+      folded[it->second].second = std::move(v);
+    }
+  }
+  members = std::move(folded);
+}
+
+}  // namespace json_detail
 
 namespace {
 
@@ -20,11 +50,8 @@ const Json::Object kEmptyObject;
 // literal text of every number.
 class Builder : public nlohmann::json_sax<nlohmann::json> {
  public:
-  static constexpr size_t kMaxDepth = 512;
   Json root;
   std::string error;
-  // When set, the members of the top-level object go here instead of into it.
-  const std::function<void(std::string&&, Json&&)>* onMember = nullptr;
 
   bool null() override { return put(Json()); }
   bool boolean(bool b) override { return put(Json(b)); }
@@ -61,8 +88,6 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
       root = std::move(v);
     } else if (stack_.back().isArray()) {
       stack_.back().items().push_back(std::move(v));
-    } else if (onMember && stack_.size() == 1) {
-      (*onMember)(std::move(keys_.back()), std::move(v));
     } else {
       // Repeated keys are rare: they are folded once the object is complete.
       stack_.back().members().emplace_back(std::move(keys_.back()), std::move(v));
@@ -70,39 +95,10 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
     return true;
   }
 
-  // A repeated key keeps its first place and its last value.
-  static void foldRepeatedKeys(Json::Object& members) {
-    if (members.size() < 2) return;
-    std::unordered_map<std::string_view, size_t> first;
-    first.reserve(members.size());
-    bool repeated = false;
-    for (size_t i = 0; i < members.size(); ++i) {
-      if (!first.emplace(members[i].first, i).second) {
-        repeated = true;
-        break;
-      }
-    }
-    if (!repeated) return;
-    Json::Object folded;
-    std::unordered_map<std::string, size_t> at;
-    for (auto& [k, v] : members) {
-      auto [it, fresh] = at.emplace(k, folded.size());
-      if (fresh) {
-        folded.emplace_back(std::move(k), std::move(v));
-      } else {
-        folded[it->second].second = std::move(v);
-      }
-    }
-    members = std::move(folded);
-  }
   bool open(Json container) {
     // The tree is walked recursively when written and freed, so nesting is bounded.
-    if (stack_.size() >= kMaxDepth) {
+    if (stack_.size() >= json_detail::kMaxDepth) {
       error = "Ungültiges JSON: zu tief verschachtelt.";
-      return false;
-    }
-    if (onMember && stack_.empty() && !container.isObject()) {
-      error = "Ungültiges JSON: erwartet ein Objekt.";
       return false;
     }
     // Records have a dozen or two members: room for them up front saves
@@ -114,7 +110,7 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
   }
   bool close() {
     Json done = std::move(stack_.back());
-    if (done.isObject()) foldRepeatedKeys(done.members());
+    if (done.isObject()) json_detail::foldRepeatedKeys(done.members());
     stack_.pop_back();
     keys_.pop_back();
     return put(std::move(done));
@@ -173,17 +169,6 @@ std::expected<Json, std::string> Json::parse(std::string_view text) {
     return std::unexpected(builder.error);
   }
   return std::move(builder.root);
-}
-
-std::expected<void, std::string> Json::parseMembers(
-    std::string_view text, const std::function<void(std::string&& key, Json&& value)>& onMember) {
-  Builder builder;
-  builder.onMember = &onMember;
-  bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder,
-                                      nlohmann::json::input_format_t::json, true, false);
-  if (!ok) return std::unexpected(builder.error.empty() ? std::string("Ungültiges JSON.") : builder.error);
-  if (!builder.root.isObject()) return std::unexpected(std::string("Ungültiges JSON: erwartet ein Objekt."));
-  return {};
 }
 
 bool Json::asBool(bool fallback) const {
