@@ -5,6 +5,7 @@
 // python3's zipfile needs to open every archive and list its entries.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -36,8 +37,18 @@ std::string statusField(platform::Pid pid, const std::string& field) {
 
 }  // namespace
 
+// One warm scan in this process; prints its milliseconds and archives read.
+int warmScanOnly(const fs::path& root, const fs::path& meta) {
+  const auto mods = activeModZips(root / "user" / "mods");
+  const auto t0 = steady_clock::now();
+  auto warm = scanContent(root / "BeamNG.drive", mods, meta);
+  std::printf("%.2f %zu\n", msSince(t0), warm.archivesRead);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   platform::initProcess();
+  if (argc == 4 && std::string(argv[1]) == "--warm-scan") return warmScanOnly(argv[2], argv[3]);
   const fs::path root = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "varnix-bench-large";
   const fs::path game = root / "BeamNG.drive", user = root / "user";
   if (!fs::exists(game)) {
@@ -72,16 +83,40 @@ int main(int argc, char** argv) {
   t0 = steady_clock::now();
   auto cold = scanContent(game, mods, meta);
   const double coldMs = msSince(t0);
+  // Warm scans, each in a fresh process the way the launcher starts: the
+  // first touch of new memory is a large share of a warm scan.
+  std::vector<double> warmRuns;
+  size_t warmRead = 0;
+  for (int run = 0; run < 5; ++run) {
+    auto child = platform::spawn({.program = argv[0],
+                                  .args = {"--warm-scan", root.string(), meta.string()},
+                                  .captureOutput = true,
+                                  .captureStdoutOnly = true});
+    if (!child) break;
+    std::string out = platform::readAllAndClose(child->outputFd);
+    platform::waitChild(child->pid);
+    double ms = 0;
+    size_t read = 0;
+    if (std::sscanf(out.c_str(), "%lf %zu", &ms, &read) == 2) {
+      warmRuns.push_back(ms);
+      warmRead = std::max(warmRead, read);
+    }
+  }
+  std::sort(warmRuns.begin(), warmRuns.end());
+  const double warmMs = warmRuns.empty() ? -1 : warmRuns[warmRuns.size() / 2];
+  const double warmBest = warmRuns.empty() ? -1 : warmRuns.front();
+  // The same scan once more in this process, where the memory is reused.
   t0 = steady_clock::now();
-  auto warm = scanContent(game, mods, meta);
-  const double warmMs = msSince(t0);
+  (void)scanContent(game, mods, meta);
+  const double warmReusedMs = msSince(t0);
 
   std::printf("archives: %zu (%zu mods); levels %zu, vehicles %zu\n", args.size() - 2, mods.size(), cold.levels.size(),
               cold.vehicles.size());
   std::printf("baseline python3 zipfile open+list of every archive: %.0f ms\n", baseline);
   std::printf("cold scan (no metadata cache): %.0f ms = %.2fx baseline (target <= 0.5x)\n", coldMs, coldMs / baseline);
-  std::printf("warm scan (metadata cache valid, %zu archives read): %.0f ms (target <= 50 ms)\n", warm.archivesRead,
-              warmMs);
+  std::printf("warm scan (metadata cache valid, %zu archives read), fresh process: median %.0f ms, best %.0f ms of %zu "
+              "(target <= 50 ms); again in a process that scanned before: %.0f ms\n",
+              warmRead, warmMs, warmBest, warmRuns.size(), warmReusedMs);
 
   // The launcher itself: memory once the catalogue is loaded.
   const int port = 47980;

@@ -293,10 +293,8 @@ std::string metaKey(const fs::path& archive) {
 
 MetaCache loadMetaCache(const fs::path& file) {
   MetaCache cache;
-  auto text = readFile(file);
-  if (!text) return cache;
   // Entry by entry: the cache of a large installation is several megabytes.
-  auto read = Json::parseMembers(*text, [&](std::string&& path, Json&& value) {
+  auto read = Json::parseMembersOfFile(file.string(), [&](std::string&& path, Json&& value) {
     MetaEntry entry;
     if (fromJson(value, entry, path)) cache[std::move(path)] = std::move(entry);
   });

@@ -115,11 +115,8 @@ std::string errorText(error_code e) {
   return std::string("Ungültiges JSON (") + simdjson::error_message(e) + ").";
 }
 
-}  // namespace
-
-std::expected<void, std::string> Json::parseMembers(
-    std::string_view text, const std::function<void(std::string&& key, Json&& value)>& onMember) {
-  const simdjson::padded_string padded(text);
+std::expected<void, std::string> readMembers(const simdjson::padded_string_view& padded,
+                                             const std::function<void(std::string&&, Json&&)>& onMember) {
   od::parser parser;
   od::document doc;
   if (auto e = parser.iterate(padded).get(doc)) return std::unexpected(errorText(e));
@@ -139,6 +136,25 @@ std::expected<void, std::string> Json::parseMembers(
     return std::unexpected(errorText(simdjson::TRAILING_CONTENT));
   }
   return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> Json::parseMembers(
+    std::string_view text, const std::function<void(std::string&& key, Json&& value)>& onMember) {
+  const simdjson::padded_string padded(text);
+  return readMembers(padded, onMember);
+}
+
+std::expected<void, std::string> Json::parseMembersOfFile(
+    const std::string& path, const std::function<void(std::string&& key, Json&& value)>& onMember) {
+  // One buffer instead of a read and a padded copy: on a large file the
+  // fresh pages cost more than the parsing.
+  simdjson::padded_string padded;
+  if (auto e = simdjson::padded_string::load(path).get(padded)) {
+    return std::unexpected(std::string("Datei nicht lesbar: ") + path);
+  }
+  return readMembers(padded, onMember);
 }
 
 }  // namespace varnix
