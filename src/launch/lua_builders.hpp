@@ -18,6 +18,8 @@ using EnvMap = std::map<std::string, Json>;
 std::string luaArg(std::string_view lua);
 std::string luaArgInline(std::string_view lua);
 std::string luaQuote(std::string_view text);
+// A number as Lua reads it back exactly, in the shortest form of a %g.
+std::string luaNumber(double v);
 
 std::string envTableLua(const EnvMap& env);
 // The shared environment functions (text starts with a line feed), without a call.

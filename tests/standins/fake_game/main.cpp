@@ -4,10 +4,13 @@
 //
 // Settings (environment, else "KEY=value" lines in fake_game.env beside it):
 //   FAKE_GAME_LOG           start record file (default: fake_game_start.json beside it)
-//   FAKE_GAME_MODE          window (default) | exit | nowindow | handover | close
+//   FAKE_GAME_MODE          window (default) | exit | nowindow | handover | close | lua
 //                           exit: leave at once; nowindow: stay without a window;
 //                           handover: start a child that shows the window, then leave;
-//                           close: close the window after FAKE_GAME_CLOSE_AFTER_S seconds
+//                           close: close the window after FAKE_GAME_CLOSE_AFTER_S seconds;
+//                           lua: no window, run the Lua side to its end, exit with its status
+//   FAKE_GAME_LUA           0: no Lua side at all (default 1; never in modes exit and handover)
+//   The Lua side (stubs, record, clock and its own switches): see README.md.
 //   FAKE_GAME_DELAY_MS      wait this long before the window appears (default 0)
 //   FAKE_GAME_CLOSE_AFTER_S seconds until the window closes in mode close (default 3)
 //   FAKE_GAME_TITLE         window title (default "BeamNG.drive - 0.32.5.0.17222 - RELEASE - Vulkan")
@@ -18,11 +21,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "config.hpp"
+#include "lua_host.hpp"
 #include "record.hpp"
 #include "window.hpp"
 
@@ -51,18 +57,28 @@ int main(int argc, char** argv) {
   const auto self = ownPath(argv[0]);
   const fakegame::Config config(self);
   const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::filesystem::path startRecord =
+      config.text("FAKE_GAME_LOG", (self.parent_path() / "fake_game_start.json").string());
 
   // A handed-over child writes no record of its own; the first process's one stands.
-  if (config.text("FAKE_GAME_HANDED_OVER", "").empty()) {
-    fakegame::writeStartRecord(config.text("FAKE_GAME_LOG", (self.parent_path() / "fake_game_start.json").string()),
-                               args, environ);
-  }
+  if (config.text("FAKE_GAME_HANDED_OVER", "").empty()) fakegame::writeStartRecord(startRecord, args, environ);
 
   const std::string mode = config.text("FAKE_GAME_MODE", "window");
   if (mode == "exit") return static_cast<int>(config.number("FAKE_GAME_EXIT_CODE", 0));
   if (mode == "handover") return handOver(self, argv);
+  const bool lua = config.text("FAKE_GAME_LUA", "1") != "0";
+  if (mode == "lua") {
+    return fakegame::runLuaHost(fakegame::luaHostOptions(config, self, startRecord, args, true), config);
+  }
   if (mode == "nowindow") {
+    if (lua) fakegame::runLuaHost(fakegame::luaHostOptions(config, self, startRecord, args, false), config);
     for (;;) ::pause();
+  }
+  if (lua) {
+    // The game's Lua side runs beside its window, as long as the process lives.
+    std::thread([&config, self, startRecord, args] {
+      fakegame::runLuaHost(fakegame::luaHostOptions(config, self, startRecord, args, false), config);
+    }).detach();
   }
 
   std::this_thread::sleep_for(std::chrono::milliseconds(config.number("FAKE_GAME_DELAY_MS", 0)));
@@ -71,5 +87,8 @@ int main(int argc, char** argv) {
       .className = config.text("FAKE_GAME_CLASS", "BeamNG.drive.x64"),
   };
   if (mode == "close") window.closeAfterMs = config.number("FAKE_GAME_CLOSE_AFTER_S", 3) * 1000;
-  return fakegame::runWindow(window);
+  const int rc = fakegame::runWindow(window);
+  // The Lua thread may still run: leave without tearing down what it uses.
+  std::fflush(nullptr);
+  std::_Exit(rc);
 }
