@@ -9,6 +9,10 @@
 #include "core/router.hpp"
 #include "core/settings_api.hpp"
 #include "core/static_files.hpp"
+#include "launch/game_tracking.hpp"
+#include "launch/singleplayer.hpp"
+#include "ingame/ingame_api.hpp"
+#include "ingame/pause_picture.hpp"
 
 namespace varnix {
 
@@ -33,6 +37,12 @@ Handler routes(const std::filesystem::path& devui) {
   r.add("/api/spawnimg", handleSpawnImg);
   r.add("/api/minimapimg", handleMinimapImg);
   r.add("/api/bye", handleBye);
+  r.add("/api/launch", handleLaunch);
+  r.add("/api/gamestate", handleGameState);
+  r.add("/api/mpdismiss", handleMPDismiss);
+  r.add("/api/ingame", handleIngame);
+  r.add("/api/pausebg", handlePauseBg);
+  r.add("/api/pausemetrics", handlePauseMetrics);
   return [router](const Request& req, Response& res) { (*router)(req, res); };
 }
 

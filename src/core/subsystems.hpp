@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "core/json.hpp"
 
 namespace varnix {
 
@@ -28,6 +31,20 @@ struct Subsystems {
   std::function<void()> stopHostServer;
   std::function<void()> stopBeamMPBridge;
   std::function<void()> closePauseWindow;
+
+  // In-game bridge.
+  std::function<void()> ensureRainSound;     // blocking; the bridge runs it as a task
+  std::function<void()> ensureOverlayFiles;  // every 2 s while a game runs
+  std::function<bool()> debugEnabled;        // the debug switch is on
+
+  // Around a game start (performance mode, career saves, BeamMP, loading screen).
+  std::function<std::vector<std::string>(const std::string& level, const std::string& model)> perfKeepFor;
+  std::function<void(const std::vector<std::string>& keep)> perfApply;
+  std::function<void()> perfRestore;
+  std::function<void(const std::string& profile)> backupCareer;
+  std::function<void(const std::string& profile)> restoreCareerIfMissing;
+  std::function<bool()> launcherNeededForMP;   // a BeamMP launcher bridge or hosted server runs
+  std::function<void(const Json& game)> writeLoadingInfo;  // the new start's record as served
 
   // Follow-ups of a settings change.
   std::function<void()> perfSettingsSync;

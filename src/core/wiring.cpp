@@ -2,6 +2,11 @@
 
 #include "catalogue/catalogue.hpp"
 #include "core/subsystems.hpp"
+#include "ingame/bridge.hpp"
+#include "ingame/ingame_script.hpp"
+#include "ingame/ingame_state.hpp"
+#include "launch/game_state.hpp"
+#include "launch/game_tracking.hpp"
 
 namespace varnix {
 
@@ -15,6 +20,12 @@ void wireSubsystems() {
   s.loadCatalogue = loadCatalogue;
   s.reloadCatalogue = reloadCatalogue;
   s.reloadTranslations = reloadTranslations;
+  s.installMenuLoader = [] { installMenuLoader(); };
+  s.clearLaunchMarker = clearLaunchMarker;
+  s.launchMarkerFresh = launchMarkerFresh;
+  s.ingameLoop = ingameLoop;
+  s.adoptRunningGame = adoptRunningGame;
+  s.gamePhase = gamePhase;
 }
 
 }  // namespace varnix

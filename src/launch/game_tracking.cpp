@@ -1,0 +1,297 @@
+#include "launch/game_tracking.hpp"
+
+#include <atomic>
+#include <thread>
+
+#include "core/json_record.hpp"
+#include "core/lifecycle.hpp"
+#include "core/log.hpp"
+#include "core/settings.hpp"
+#include "core/subsystems.hpp"
+#include "ingame/bridge.hpp"
+
+namespace varnix {
+
+namespace {
+
+std::atomic<int> mpDismiss{0};
+
+void sleepFor(std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }
+
+void sendQuit() {
+  const auto& quit = gameDesktop().requestQuit;
+  if (quit) quit();
+  else requestQuit();
+}
+
+// Lets go of a record (lock held): the waiter may now do its end-of-game work.
+void releaseLocked(GameState& record) {
+  record.released = true;
+  gameTracker().changed.notify_all();
+}
+
+std::string joinArgs(const std::vector<std::string>& args) {
+  std::string out;
+  for (const auto& a : args) {
+    if (!out.empty()) out += ' ';
+    out += a;
+  }
+  return out;
+}
+
+// After the game's process ended: undo performance mode and back up a career
+// save. Both change the game's files, so they wait until the watch has seen
+// the last game window go (the game may have handed over to another process).
+void awaitGameProcess(platform::Pid pid, std::shared_ptr<GameState> record, bool perfOn) {
+  platform::waitChild(pid);
+  auto& t = gameTracker();
+  std::unique_lock lock(t.mu);
+  record->procDone = true;
+  const bool career = record->Mode == "career" && !record->Server.empty() && !record->MPJoin;
+  if (!perfOn && !career) return;
+  t.changed.wait(lock, [&] { return record->released; });
+  const bool replaced = t.current != record;
+  const std::string profile = record->Server;
+  lock.unlock();
+  const auto& s = subsystems();
+  // A newer start owns the performance state once it replaced this record.
+  if (perfOn && !replaced) {
+    sleepFor(gameTiming().perfRestorePause);
+    callSeam(s.perfRestore);
+  }
+  if (career) {
+    sleepFor(gameTiming().careerBackupPause);
+    callSeam(s.backupCareer, profile);
+  }
+}
+
+// After the game: wait for the window's process to be gone (at most
+// exitPolls looks), then bring the performance bookkeeping in step.
+void afterGame(uint32_t windowPid, bool quit) {
+  const GameTiming& timing = gameTiming();
+  for (int i = 0; windowPid != 0 && i < timing.exitPolls && gameDesktop().processAlive(windowPid); ++i) {
+    sleepFor(timing.exitPoll);
+  }
+  sleepFor(timing.exitPause);
+  callSeam(subsystems().perfSettingsSync);
+  if (quit) sendQuit();
+}
+
+// The end of a game whose window was seen.
+void gameEnded(uint32_t windowPid, bool closeLater) {
+  clearLaunchMarker();
+  callSeam(subsystems().closePauseWindow);
+  callSeam(subsystems().stopBeamMPBridge);
+  if (!closeLater) gameDesktop().showLauncherFront();
+  std::thread(afterGame, windowPid, closeLater).detach();
+}
+
+}  // namespace
+
+void setMPDismiss(int answer) { mpDismiss.store(answer); }
+
+std::expected<void, std::string> startTracked(platform::SpawnOptions command, const std::string& mode,
+                                              const GameFill& fill) {
+  const auto& s = subsystems();
+  callSeam(s.perfSettingsSync);
+
+  auto& t = gameTracker();
+  auto record = std::make_shared<GameState>();
+  GameState copy;
+  {
+    std::lock_guard lock(t.mu);
+    if (gameBusyLocked()) return std::unexpected(std::string("Das Spiel läuft bereits."));
+    record->Phase = "starting";
+    record->Mode = mode;
+    record->Started = unixMillisNow();
+    // The watch of a replaced record ends at its next tick.
+    releaseLocked(*t.current);
+    t.current = record;
+    ingamePrepare();
+    if (fill) fill(*record);
+    copy = *record;
+  }
+  callSeam(s.writeLoadingInfo, toJson(copy));
+
+  const bool perfOn = getSettings().PerfMode;
+  if (perfOn) {
+    std::vector<std::string> keep;
+    if (s.perfKeepFor) keep = s.perfKeepFor(copy.Level, copy.Model);
+    callSeam(s.perfApply, keep);
+  }
+
+  logf("starting: {} {}", command.program.string(), joinArgs(command.args));
+  command.tiedToLauncher = false;  // the game outlives the launcher
+  auto child = platform::spawn(command);
+  if (!child) {
+    if (perfOn) callSeam(s.perfRestore);
+    std::lock_guard lock(t.mu);
+    record->Phase = "error";
+    record->Error = child.error();
+    releaseLocked(*record);
+    return std::unexpected(child.error());
+  }
+  if (perfOn) gameDesktop().setHighPriority(child->pid);
+
+  std::thread(awaitGameProcess, child->pid, record, perfOn).detach();
+  std::thread(monitorGame, record).detach();
+  return {};
+}
+
+void monitorGame(std::shared_ptr<GameState> record) {
+  const GameTiming& timing = gameTiming();
+  const GameDesktop& desk = gameDesktop();
+  auto& t = gameTracker();
+  bool seen;
+  int missing = 0;
+  int done = 0;
+  uint32_t windowPid = 0;
+  bool closeLater = false;
+  bool handled;
+  {
+    std::lock_guard lock(t.mu);
+    handled = record->adopted;
+    // An adopted game's window was seen when it was taken over: if it is gone
+    // by the first look, the game has ended (it does not wait for the
+    // windowless limit as a fresh start would).
+    seen = record->adopted;
+  }
+  const auto began = std::chrono::steady_clock::now();
+
+  for (;;) {
+    sleepFor(timing.tick);
+    const bool visible = desk.windowVisible();
+    if (visible && windowPid == 0) windowPid = desk.windowProcess();
+    const bool alive = windowPid == 0 || desk.processAlive(windowPid);
+
+    std::unique_lock lock(t.mu);
+    if (t.current != record) {
+      releaseLocked(*record);
+      return;
+    }
+    if (visible) {
+      record->Window = true;
+      record->Phase = "running";
+      missing = 0;
+      seen = true;
+    } else if (seen) {
+      ++missing;
+    }
+    if (seen) {
+      if (!alive || missing >= 2) {  // the game has ended
+        record->Phase = "exited";
+        record->Window = false;
+        releaseLocked(*record);
+        lock.unlock();
+        gameEnded(windowPid, closeLater);
+        return;
+      }
+      done = 0;
+    } else {
+      done = record->procDone ? done + 1 : 0;
+    }
+    if (done >= timing.doneTicks) {
+      // The process ended and no window ever came.
+      record->Phase = "exited";
+      record->Window = false;
+      releaseLocked(*record);
+      lock.unlock();
+      clearLaunchMarker();
+      callSeam(subsystems().stopBeamMPBridge);
+      desk.showLauncherFront();
+      return;
+    }
+    if (!seen && std::chrono::steady_clock::now() - began > timing.windowlessLimit) {
+      record->Phase = "idle";
+      releaseLocked(*record);
+      lock.unlock();
+      desk.showLauncherFront();
+      return;
+    }
+    const bool mpJoin = record->MPJoin;
+    lock.unlock();
+    if (!seen || handled) continue;
+
+    // The first tick that sees the window: the launcher window steps aside.
+    const Settings settings = getSettings();
+    std::string action = settings.AfterLaunch;
+    if (action == "close") {
+      const auto& needed = subsystems().launcherNeededForMP;
+      if ((needed && needed()) || !settings.NoInGameMenu) {
+        closeLater = true;
+        action = "hide";
+      }
+    }
+    if (mpJoin && (action == "minimize" || action == "hide")) {
+      if (waitMPReady()) desk.hideLauncherToGame();
+    } else {
+      sleepFor(timing.afterLaunchPause);
+      if (action == "hide" || action == "minimize") {
+        desk.hideLauncher();
+      } else if (action == "close") {
+        {
+          std::lock_guard relock(t.mu);
+          releaseLocked(*record);
+        }
+        sendQuit();
+        return;
+      }
+    }
+    handled = true;
+  }
+
+}
+
+void adoptRunningGame() {
+  auto& t = gameTracker();
+  auto record = std::make_shared<GameState>();
+  {
+    std::lock_guard lock(t.mu);
+    if (t.current->Phase != "idle") return;
+    record->Phase = "running";
+    record->Started = unixMillisNow();
+    record->Window = true;
+    record->adopted = true;
+    t.current = record;
+  }
+  logLine("game started by an earlier launcher run is still running: following it");
+  writeAlive();
+  std::thread(monitorGame, record).detach();
+}
+
+bool waitMPReady() {
+  const GameTiming& timing = gameTiming();
+  const GameDesktop& desk = gameDesktop();
+  mpDismiss.store(0);
+  sleepFor(timing.mpFirstPause);
+  desk.showLauncherFront();
+  using clock = std::chrono::steady_clock;
+  auto deadline = clock::now() + timing.mpDeadline;
+  bool failed = false;
+  while (clock::now() < deadline || failed) {
+    sleepFor(timing.mpPoll);
+    if (!desk.windowVisible()) break;
+    const int answer = mpDismiss.exchange(0);
+    if (answer == 1) break;
+    if (answer == 2) return false;
+    const std::string stage = readMPStage().first;
+    if (stage == "ready") break;
+    if (stage == "error" && !failed) {
+      deadline = clock::now() + timing.mpErrorDeadline;
+      failed = true;
+    }
+    if (failed && clock::now() > deadline) break;
+  }
+  return true;
+}
+
+void handleGameState(const Request&, Response& res) { writeJSON(res, getGameState()); }
+
+void handleMPDismiss(const Request& req, Response& res) {
+  setMPDismiss(req.param("stay") == "1" ? 2 : 1);
+  Json ok = Json::object();
+  ok.set("ok", true);
+  writeJSON(res, ok);
+}
+
+}  // namespace varnix
