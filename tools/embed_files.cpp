@@ -1,6 +1,6 @@
 // Build-time tool: writes a C++ source that carries every file below a folder,
 // so the launcher serves its web application from memory.
-// Usage: embed_files <folder> <output.cpp>
+// Usage: embed_files <folder> <output.cpp> [function name, default embeddedUiFiles]
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -12,8 +12,8 @@
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: embed_files <folder> <output.cpp>\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: embed_files <folder> <output.cpp> [function]\n");
     return 2;
   }
   const fs::path root = argv[1];
@@ -43,8 +43,9 @@ int main(int argc, char** argv) {
     std::fprintf(f, "0};\n");
     std::fprintf(f, "constexpr unsigned long file%zuSize = %zu;\n", i, bytes.size());
   }
-  std::fputs("}  // namespace\n\nconst std::vector<EmbeddedFile>& embeddedUiFiles() {\n"
-             "  static const std::vector<EmbeddedFile> files = {\n", f);
+  const char* function = argc == 4 ? argv[3] : "embeddedUiFiles";
+  std::fprintf(f, "}  // namespace\n\nconst std::vector<EmbeddedFile>& %s() {\n"
+               "  static const std::vector<EmbeddedFile> files = {\n", function);
   for (size_t i = 0; i < files.size(); ++i) {
     std::string rel = fs::relative(files[i], root).generic_string();
     std::fprintf(f, "      {\"%s\", std::string_view(reinterpret_cast<const char*>(file%zu), file%zuSize)},\n",

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include <fmt/format.h>
@@ -10,6 +11,9 @@
 #include "catalogue/detect.hpp"
 #include "core/json.hpp"
 #include "core/lifecycle.hpp"
+#include "core/subsystems.hpp"
+#include "ingame/ingame_script.hpp"
+#include "ingame/ingame_state.hpp"
 
 namespace fs = std::filesystem;
 
@@ -18,6 +22,14 @@ namespace varnix {
 namespace {
 
 std::atomic<int64_t> tempCounter{0};
+
+// The command lock: the number counter, the recent list and the file write.
+std::mutex cmdMu;
+int64_t lastCmdSeq = 0;          // guarded by cmdMu
+std::vector<igCmd> recentCmds;   // guarded by cmdMu
+
+constexpr int64_t kRecentMs = 10'000;
+constexpr size_t kRecentMax = 16;
 
 int64_t nowUnixSeconds() { return nowUnixMillis() / 1000; }
 
@@ -83,9 +95,11 @@ void removeOldIngameFiles() {
   }
 }
 
-// The full bridge (menu loader, overlay files, in-game state) hooks in here.
 void ingamePrepare() {
   removeOldIngameFiles();
+  installMenuLoader();
+  if (const auto& rain = subsystems().ensureRainSound) std::thread(rain).detach();
+  callSeam(subsystems().installOverlayFiles);
   std::string dir = ingameDir();
   if (dir.empty()) return;
   fs::path d(dir);
@@ -93,7 +107,54 @@ void ingamePrepare() {
   (void)writeFileDirect(d / "vrnx_evt.json", R"({"seq":0,"evt":"none"})");
   (void)writeFileDirect(d / "vrnx_mp.json", R"({"stage":"","msg":""})");
   writeLaunchMarker();
+  {
+    std::lock_guard lock(cmdMu);
+    recentCmds.clear();
+  }
+  resetIngameState();
   writeAlive();
+}
+
+int64_t nextCommandSeq(int64_t nowMs) {
+  int64_t seq = nowMs * 10;
+  if (seq <= lastCmdSeq) seq = lastCmdSeq + 1;
+  lastCmdSeq = seq;
+  return seq;
+}
+
+std::vector<igCmd> keepRecentCommands(std::vector<igCmd> list, igCmd added, int64_t nowMs) {
+  std::erase_if(list, [&](const igCmd& c) { return nowMs - c.QueuedMs >= kRecentMs; });
+  list.push_back(std::move(added));
+  if (list.size() > kRecentMax) list.erase(list.begin(), list.end() - kRecentMax);
+  return list;
+}
+
+std::string commandFileText(const igCmd& newest, const std::vector<igCmd>& recent) {
+  auto argsOf = [](const Json& a) { return a.isObject() ? a : Json::object(); };
+  Json q = Json::array();
+  for (const igCmd& c : recent) {
+    Json e = Json::object();
+    e.set("seq", Json(static_cast<long long>(c.Seq)));
+    e.set("cmd", c.Cmd);
+    e.set("args", argsOf(c.Args));
+    q.push(std::move(e));
+  }
+  Json f = Json::object();
+  f.set("seq", Json(static_cast<long long>(newest.Seq)));
+  f.set("cmd", newest.Cmd);
+  f.set("args", argsOf(newest.Args));
+  f.set("q", std::move(q));
+  return f.dump();
+}
+
+FileResult ingameSend(const std::string& cmd, const Json& args) {
+  std::string path = inDir("vrnx_cmd.json");
+  if (path.empty()) return std::unexpected(std::string("Benutzerordner nicht gefunden"));
+  std::lock_guard lock(cmdMu);
+  const int64_t now = nowUnixMillis();
+  igCmd c{nextCommandSeq(now), cmd, args, now};
+  recentCmds = keepRecentCommands(std::move(recentCmds), c, now);
+  return igWriteFile(path, commandFileText(c, recentCmds));
 }
 
 void writeLaunchMarker() { writeTimeFile("vrnx_launch.json"); }
