@@ -126,7 +126,8 @@ TEST(IngameApi, LauncherServesCommandsAndRemovesTheLoaderOnRequest) {
   EXPECT_FALSE(fs::exists(menu));
 
   ASSERT_EQ(launcher.post("/api/settings", R"({"noInGameMenu":false})").status, 200);
-  for (int i = 0; i < 100 && !fs::exists(menu); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The script is written before the loader that runs it.
+  for (int i = 0; i < 100 && !fs::exists(loader); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(fs::exists(loader));
   EXPECT_TRUE(fs::exists(menu));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "catalogue/detect.hpp"
@@ -123,13 +124,20 @@ std::expected<void, std::string> writeLayout(const fs::path& path, const Json& o
   return {};
 }
 
-int parkMPApps(const fs::path& layoutDir, const fs::path& parkFile) {
+// A damaged park file is never overwritten: it may hold the only copy of apps.
+std::optional<UIPark> readParkUnlessDamaged(const fs::path& parkFile) {
   UIParkRead read = readUIPark(parkFile);
   if (read.damaged) {
     logf("UI-Layout: {} ist beschädigt und wird nicht überschrieben", parkFile.filename().string());
-    return 0;
+    return std::nullopt;
   }
-  UIPark park = std::move(read.park);
+  return std::move(read.park);
+}
+
+int parkMPApps(const fs::path& layoutDir, const fs::path& parkFile) {
+  auto readable = readParkUnlessDamaged(parkFile);
+  if (!readable) return 0;
+  UIPark park = std::move(*readable);
   int moved = 0;
   for (const fs::path& file : layoutFiles(layoutDir)) {
     auto layout = readLayout(file);
@@ -166,12 +174,9 @@ int parkMPApps(const fs::path& layoutDir, const fs::path& parkFile) {
 }
 
 int restoreMPApps(const fs::path& layoutDir, const fs::path& parkFile) {
-  UIParkRead read = readUIPark(parkFile);
-  if (read.damaged) {
-    logf("UI-Layout: {} ist beschädigt und wird nicht überschrieben", parkFile.filename().string());
-    return 0;
-  }
-  UIPark park = std::move(read.park);
+  auto readable = readParkUnlessDamaged(parkFile);
+  if (!readable) return 0;
+  UIPark park = std::move(*readable);
   int moved = 0;
   for (auto it = park.begin(); it != park.end();) {
     const fs::path file = layoutDir / it->first;

@@ -8,4 +8,8 @@ namespace varnix {
 
 std::string jobStartLua(std::string_view jobFunction);
 
+// The player's vehicle as the scripts look for it (vrnxPlayerVehicle()):
+// newer games have a global getter, older ones only the engine's.
+extern const std::string_view kPlayerVehicleLua;
+
 }  // namespace varnix

@@ -54,14 +54,6 @@ local function mpCall(name, ...)
   return nil
 end
 
-local function vrnxPlayerVehicle()
-  local ok, v = pcall(function() return getPlayerVehicle(0) end)
-  if ok and v then return v end
-  ok, v = pcall(function() return be:getPlayerVehicle(0) end)
-  if ok and v then return v end
-  return nil
-end
-
 -- BeamMP reports its progress through the game's loading texts: "p…" with a
 -- number is a progress tick, "l…" a text line; both mean the server is alive.
 local function vrnxWatchLoading()
@@ -230,6 +222,7 @@ std::string mpJoinLua(std::string_view address, int port, std::string_view serve
                     " local N=" + luaQuote(serverName) + " local PNAME=" + luaQuote(playerName) +
                     " local MODEL=" + luaQuote(model) + " local CFG=" + luaQuote(cfg) +
                     " local CAREER=" + (career ? "true" : "false") + "\n";
+  lua += kPlayerVehicleLua;
   lua += kJoinScript;
   lua += jobStartLua("vrnxJoinJob");
   return lua;

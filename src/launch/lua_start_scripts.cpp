@@ -14,13 +14,6 @@ namespace {
 // twice (the level may still overwrite it right after spawning) and runs the
 // caller's extra code.
 constexpr std::string_view kStartJob = R"lua(
-local function vrnxPlayerVehicle()
-  local ok, v = pcall(function() return getPlayerVehicle(0) end)
-  if ok and v then return v end
-  ok, v = pcall(function() return be:getPlayerVehicle(0) end)
-  if ok and v then return v end
-  return nil
-end
 local function vrnxConfigKey(s)
   return (string.gsub(string.lower(s), '^/+', ''))
 end
@@ -71,6 +64,16 @@ end
 
 }  // namespace
 
+const std::string_view kPlayerVehicleLua = R"lua(
+local function vrnxPlayerVehicle()
+  local ok, v = pcall(function() return getPlayerVehicle(0) end)
+  if ok and v then return v end
+  ok, v = pcall(function() return be:getPlayerVehicle(0) end)
+  if ok and v then return v end
+  return nil
+end
+)lua";
+
 std::string jobStartLua(std::string_view jobFunction) {
   return "pcall(function()\n  extensions.load('core_jobsystem')\n  core_jobsystem.create(" + std::string(jobFunction) +
          ", 0.1)\nend)\n";
@@ -85,6 +88,7 @@ std::string spVehicleLua(std::string_view model, std::string_view configPath, st
   lua += "local function vrnxExtra(job)\n";
   lua += extraCode;
   lua += "\nend";
+  lua += kPlayerVehicleLua;
   lua += kStartJob;
   lua += jobStartLua("vrnxStartJob");
   return lua;

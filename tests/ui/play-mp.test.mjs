@@ -4,7 +4,7 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeBrowser, reply } from './harness.mjs';
-import { start, open, makeServers, statusWithBeamMP, waitFor, settingsOf } from './play-support.mjs';
+import { start, open, makeServers, statusWithBeamMP, waitFor, settingsOf, leaveOverlay } from './play-support.mjs';
 
 after(closeBrowser);
 
@@ -108,8 +108,8 @@ test('server list: colour codes, markup as text, filters, sort, cap and join', a
     assert.match(await page.textContent('#ldInfo'), /7\/10 Spieler/);
 
     // The refresh button asks the backend past its cache.
-    await page.evaluate(() => { document.getElementById('loading').hidden = true; });
-    await page.click('[data-act="refresh"]', { force: true });
+    await leaveOverlay(page);
+    await page.click('[data-act="refresh"]');
     await waitFor(() => forced === 1);
     assert.deepEqual(page.errors, []);
   } finally {
@@ -178,7 +178,7 @@ test('with friends: host start request, running server with its code, join by co
     assert.equal(posts[0].authKey, '');
     assert.equal(posts[0].name, 'Spiel mit Freunden');
     assert.equal(typeof posts[0].level, 'string');
-    await page.evaluate(() => { document.getElementById('loading').hidden = true; });
+    await leaveOverlay(page);
     await page.waitForSelector('.card-host .code:has-text("BMP-6B01R-GEY2Y")', { timeout: 8000 });
     const host = await page.textContent('.card-host');
     for (const part of ['2 verbunden', 'UPnP nicht möglich – Port 30814 ggf. im Router weiterleiten.', 'BMP-60N00-H8Y2Y', 'Spieler wurden wegen des Schlüssels abgewiesen']) assert.ok(host.includes(part), part);

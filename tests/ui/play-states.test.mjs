@@ -3,7 +3,7 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeBrowser, reply } from './harness.mjs';
-import { start, open, waitFor } from './play-support.mjs';
+import { start, open, waitFor, leaveOverlay } from './play-support.mjs';
 
 after(closeBrowser);
 
@@ -127,8 +127,8 @@ test('Karriere: choice dialog, profiles, name check, creation and start', async 
     assert.match(await page.textContent('#ldSteps'), /Karriere laden/);
 
     // The multiplayer tab shows the friends cards with the career map fixed.
-    await page.evaluate(() => { document.getElementById('loading').hidden = true; });
-    await page.click('#page-career .seg-btn[data-id="mp"]', { force: true });
+    await leaveOverlay(page);
+    await page.click('#page-career .seg-btn[data-id="mp"]');
     await page.waitForSelector('#page-career .card-host h2:has-text("Karriere-Server hosten")');
     assert.deepEqual(page.errors, []);
   } finally {

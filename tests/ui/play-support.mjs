@@ -90,3 +90,11 @@ export async function settingsOf(url) {
   const r = await fetch(`${url}/api/settings`);
   return r.json();
 }
+
+// Closes the launch overlay the way the user does, once it is up; setting it
+// hidden from outside races with the overlay's own opening and polling.
+export async function leaveOverlay(page) {
+  await page.waitForSelector('#loading.on');
+  await page.click('#ldActions button:has-text("Zurück zum Launcher")');
+  await page.waitForSelector('#loading', { state: 'hidden' });
+}
