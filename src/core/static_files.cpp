@@ -81,14 +81,14 @@ std::optional<std::vector<ByteRange>> parseRanges(std::string_view header, size_
   bool anyOverlap = false;
   while (!header.empty()) {
     auto comma = header.find(',');
-    std::string_view spec = header.substr(0, comma);
+    std::string_view part = header.substr(0, comma);
     header = comma == std::string_view::npos ? std::string_view() : header.substr(comma + 1);
-    while (!spec.empty() && spec.front() == ' ') spec.remove_prefix(1);
-    while (!spec.empty() && spec.back() == ' ') spec.remove_suffix(1);
-    if (spec.empty()) continue;
-    auto dash = spec.find('-');
+    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+    while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+    if (part.empty()) continue;
+    auto dash = part.find('-');
     if (dash == std::string_view::npos) return std::nullopt;
-    std::string a(spec.substr(0, dash)), b(spec.substr(dash + 1));
+    std::string a(part.substr(0, dash)), b(part.substr(dash + 1));
     auto digits = [](const std::string& s) {
       return !s.empty() && s.size() < 19 && std::all_of(s.begin(), s.end(), ::isdigit);
     };

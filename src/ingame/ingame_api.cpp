@@ -18,20 +18,20 @@ namespace {
 
 enum class Kind { Bool, Number, Text, TextOrNumber, Scalar };
 
-struct ArgSpec {
+struct ArgRule {
   std::string_view key;
   Kind kind;
   bool required = false;
 };
 
-struct CommandSpec {
+struct CommandRule {
   std::string_view name;
-  std::vector<ArgSpec> args;
+  std::vector<ArgRule> args;
   bool closesMenu = false;  // the launcher hides the pause window afterwards
 };
 
-const std::vector<CommandSpec>& commandTable() {
-  static const std::vector<CommandSpec> t = {
+const std::vector<CommandRule>& commandTable() {
+  static const std::vector<CommandRule> t = {
       {"resume", {}, true},
       {"pause", {}},
       {"menu", {}},
@@ -144,9 +144,9 @@ Json envArgs(const Json& args) {
   return out;
 }
 
-const CommandSpec* findCommand(std::string_view name, bool debug) {
+const CommandRule* findCommand(std::string_view name, bool debug) {
   if (name == "diag" && !debug) return nullptr;
-  for (const CommandSpec& c : commandTable()) {
+  for (const CommandRule& c : commandTable()) {
     if (c.name == name) return &c;
   }
   return nullptr;
@@ -175,11 +175,11 @@ bool knownGameSetting(std::string_view key) {
 }
 
 std::expected<Json, std::string> commandArgs(const std::string& cmd, const Json& args, bool debug) {
-  const CommandSpec* spec = findCommand(cmd, debug);
-  if (!spec) return std::unexpected(std::string("unbekannter Befehl"));
+  const CommandRule* rule = findCommand(cmd, debug);
+  if (!rule) return std::unexpected(std::string("unbekannter Befehl"));
   if (cmd == "env") return envArgs(args);
   Json out = Json::object();
-  for (const ArgSpec& a : spec->args) {
+  for (const ArgRule& a : rule->args) {
     const Json* v = args.find(a.key);
     if (!v || v->isNull()) {
       if (a.required) return std::unexpected("fehlender Wert: " + std::string(a.key));

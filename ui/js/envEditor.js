@@ -30,19 +30,19 @@ export function createEnvEditor({ value, onChange = () => {}, compact = false } 
   }
 
   // A slider row that may be empty ("Wie Karte" = the map's own value).
-  function sliderRow(spec, cur, set) {
+  function sliderRow(field, cur, set) {
     const isSet = typeof cur === 'number';
-    const valueText = el('span', { class: 'env-val' }, isSet ? spec.show(cur) : 'Wie Karte');
-    const row = el('div', { class: `env-row${isSet ? ' set' : ''}`, dataset: { key: spec.key } });
+    const valueText = el('span', { class: 'env-val' }, isSet ? field.show(cur) : 'Wie Karte');
+    const row = el('div', { class: `env-row${isSet ? ' set' : ''}`, dataset: { key: field.key } });
     const slider = rangeSlider({
-      min: spec.min, max: spec.max, step: spec.step,
-      value: isSet ? cur : (spec.initial ?? spec.min),
-      format: (v) => spec.show(Number(v)),
+      min: field.min, max: field.max, step: field.step,
+      value: isSet ? cur : (field.initial ?? field.min),
+      format: (v) => field.show(Number(v)),
       onInput: (v) => {
         const n = Number(v);
         set(n);
         row.classList.add('set');
-        valueText.textContent = spec.show(n);
+        valueText.textContent = field.show(n);
         reset.hidden = false;
       },
       onChange: () => {},
@@ -52,7 +52,7 @@ export function createEnvEditor({ value, onChange = () => {}, compact = false } 
       on: { click: () => { set(undefined, true); } },
     }, '×');
     reset.hidden = !isSet;
-    row.append(el('div', { class: 'env-row-head' }, el('span', { class: 'env-lbl' }, spec.label), valueText, reset), slider);
+    row.append(el('div', { class: 'env-row-head' }, el('span', { class: 'env-lbl' }, field.label), valueText, reset), slider);
     return row;
   }
 
@@ -76,8 +76,8 @@ export function createEnvEditor({ value, onChange = () => {}, compact = false } 
     const timeChips = el('div', { class: 'env-chips' }, ...TIME_PRESETS.map((p) => chip(
       p.label, p.time < 0 ? 'Karte' : `${hm(p.time)} Uhr`, env.time === p.time,
       () => { env = { ...env, time: p.time }; changed(true); }, 'env-time')));
-    const timeSpec = { key: 'time', label: 'Uhrzeit', min: 0, max: 1435, step: 5, initial: 720, show: (v) => `${hm(v)} Uhr` };
-    const timeRow = sliderRow(timeSpec, env.time >= 0 ? env.time : undefined, (v, rebuild) => {
+    const timeField = { key: 'time', label: 'Uhrzeit', min: 0, max: 1435, step: 5, initial: 720, show: (v) => `${hm(v)} Uhr` };
+    const timeRow = sliderRow(timeField, env.time >= 0 ? env.time : undefined, (v, rebuild) => {
       env = { ...env, time: typeof v === 'number' ? Math.round(v) : -1 };
       if (rebuild) changed(true);
       else {
