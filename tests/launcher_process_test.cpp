@@ -199,11 +199,16 @@ class WithBrowser : public ::testing::Test {
     for (std::string line; std::getline(in, line) && line != "--";) args.push_back(line);
     return args;
   }
+  // The stand-in browser writes its child's id once the child runs; on a
+  // busy machine that can come a moment after the arguments.
   platform::Pid browserChild() {
-    std::ifstream in(dir_ / "child.pid");
-    platform::Pid pid = 0;
-    in >> pid;
-    return pid;
+    for (int i = 0; i < 250; ++i) {
+      std::ifstream in(dir_ / "child.pid");
+      platform::Pid pid = 0;
+      if (in >> pid && pid > 0) return pid;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
   }
   TempDir dir_;
 };
