@@ -57,8 +57,13 @@ TEST(DesktopLauncher, WindowIsMaximisedFocusedAndClosed) {
   EXPECT_TRUE(eventually([&] { return xprop({"-id", hex(window), "_NET_WM_STATE"}).find("MAXIMIZED_VERT") != std::string::npos; }))
       << "maximised after start";
 
-  platform::minimizeWindow(window);
-  ASSERT_TRUE(eventually([&] { return platform::windowMinimized(window); }));
+  // Asked again while it is not minimised: on a busy machine the window
+  // manager may not have taken the window over when the first request comes.
+  ASSERT_TRUE(eventually([&] {
+    if (platform::windowMinimized(window)) return true;
+    platform::minimizeWindow(window);
+    return false;
+  }));
   launcher.get("/api/ping");
   EXPECT_EQ(launcher.post("/api/focus", "").body, "ok");
   EXPECT_TRUE(eventually([&] { return !platform::windowMinimized(window) && platform::foregroundWindow() == window; }))
