@@ -3,6 +3,7 @@
 // Prints the cold scan (no metadata cache), the warm scan (cache valid), the
 // launcher's memory after loading, and the baseline of the same run: the time
 // python3's zipfile needs to open every archive and list its entries.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,14 +36,23 @@ std::string statusField(platform::Pid pid, const std::string& field) {
   return "?";
 }
 
+// Pages this process touched for the first time so far.
+long minorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
 }  // namespace
 
 // One warm scan in this process; prints its milliseconds and archives read.
 int warmScanOnly(const fs::path& root, const fs::path& meta) {
   const auto mods = activeModZips(root / "user" / "mods");
+  const long faults0 = minorFaults();
   const auto t0 = steady_clock::now();
   auto warm = scanContent(root / "BeamNG.drive", mods, meta);
-  std::printf("%.2f %zu\n", msSince(t0), warm.archivesRead);
+  const double ms = msSince(t0);
+  std::printf("%.2f %zu %ld\n", ms, warm.archivesRead, minorFaults() - faults0);
   return 0;
 }
 
@@ -87,6 +97,7 @@ int main(int argc, char** argv) {
   // first touch of new memory is a large share of a warm scan.
   std::vector<double> warmRuns;
   size_t warmRead = 0;
+  long warmFaults = 0;
   for (int run = 0; run < 5; ++run) {
     auto child = platform::spawn({.program = argv[0],
                                   .args = {"--warm-scan", root.string(), meta.string()},
@@ -97,9 +108,11 @@ int main(int argc, char** argv) {
     platform::waitChild(child->pid);
     double ms = 0;
     size_t read = 0;
-    if (std::sscanf(out.c_str(), "%lf %zu", &ms, &read) == 2) {
+    long faults = 0;
+    if (std::sscanf(out.c_str(), "%lf %zu %ld", &ms, &read, &faults) == 3) {
       warmRuns.push_back(ms);
       warmRead = std::max(warmRead, read);
+      warmFaults = faults;
     }
   }
   std::sort(warmRuns.begin(), warmRuns.end());
@@ -115,8 +128,8 @@ int main(int argc, char** argv) {
   std::printf("baseline python3 zipfile open+list of every archive: %.0f ms\n", baseline);
   std::printf("cold scan (no metadata cache): %.0f ms = %.2fx baseline (target <= 0.5x)\n", coldMs, coldMs / baseline);
   std::printf("warm scan (metadata cache valid, %zu archives read), fresh process: median %.0f ms, best %.0f ms of %zu "
-              "(target <= 50 ms); again in a process that scanned before: %.0f ms\n",
-              warmRead, warmMs, warmBest, warmRuns.size(), warmReusedMs);
+              "(target <= 50 ms), %ld pages touched first; again in a process that scanned before: %.0f ms\n",
+              warmRead, warmMs, warmBest, warmRuns.size(), warmFaults, warmReusedMs);
 
   // The launcher itself: memory once the catalogue is loaded.
   const int port = 47980;

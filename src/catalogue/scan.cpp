@@ -11,9 +11,11 @@
 #include <fmt/format.h>
 
 #include "core/files.hpp"
+#include "core/json_ondemand.hpp"
 #include "core/json_record.hpp"
 #include "core/log.hpp"
 #include "mods/moddb.hpp"
+#include "platform/platform.hpp"
 
 namespace varnix {
 
@@ -169,12 +171,11 @@ Vehicle readVehicle(const Archive& archive, const std::string& model, const Json
   return v;
 }
 
-std::string fileTimeText(fs::file_time_type t) {
+std::string fileTimeText(std::chrono::sys_time<std::chrono::nanoseconds> t) {
   using namespace std::chrono;
-  const auto sys = time_point_cast<nanoseconds>(file_clock::to_sys(t));
-  const auto day = floor<days>(sys);
+  const auto day = floor<days>(t);
   const year_month_day ymd{day};
-  const hh_mm_ss hms{sys - day};
+  const hh_mm_ss hms{t - day};
   return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}.{:09} +0000 UTC", static_cast<int>(ymd.year()),
                      static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), hms.hours().count(),
                      hms.minutes().count(), hms.seconds().count(), hms.subseconds().count());
@@ -238,34 +239,74 @@ std::vector<std::string> guessLevelPreviews(const Archive& archive, const std::s
   return {};
 }
 
+namespace {
+
+// Puts the records into the given order in place: a large catalogue is not
+// copied into a second vector, and no record is moved more than once a cycle.
+template <class T>
+void applyOrder(std::vector<T>& items, std::vector<size_t> order) {
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (order[i] == i) continue;
+    T held = std::move(items[i]);
+    size_t at = i;
+    while (order[at] != i) {
+      items[at] = std::move(items[order[at]]);
+      const size_t from = order[at];
+      order[at] = at;
+      at = from;
+    }
+    items[at] = std::move(held);
+    order[at] = at;
+  }
+}
+
+// Sorted by the lower-cased key; equal keys keep their order.
+template <class T, class Key>
+void sortBy(std::vector<T>& items, Key key) {
+  std::vector<std::pair<std::string, size_t>> keyed;
+  keyed.reserve(items.size());
+  for (size_t i = 0; i < items.size(); ++i) keyed.emplace_back(key(items[i]), i);
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<size_t> order;
+  order.reserve(keyed.size());
+  for (const auto& k : keyed) order.push_back(k.second);
+  applyOrder(items, std::move(order));
+}
+
+}  // namespace
+
+// Both work in place: the kept records are moved to the front.
 std::vector<Level> dedupeLevels(std::vector<Level> levels) {
-  std::vector<Level> out;
   std::unordered_map<std::string, size_t> kept;
+  size_t used = 0;
   for (auto& l : levels) {
     const std::string key = lowerAscii(l.ID);
     auto it = kept.find(key);
     if (it == kept.end()) {
-      kept.emplace(key, out.size());
-      out.push_back(std::move(l));
-    } else if (!out[it->second].Mod.empty() && l.Mod.empty()) {
-      out[it->second] = std::move(l);  // the game's own level wins over a mod's
+      kept.emplace(key, used);
+      if (&levels[used] != &l) levels[used] = std::move(l);
+      ++used;
+    } else if (!levels[it->second].Mod.empty() && l.Mod.empty()) {
+      levels[it->second] = std::move(l);  // the game's own level wins over a mod's
     }
   }
-  return out;
+  levels.erase(levels.begin() + static_cast<std::ptrdiff_t>(used), levels.end());
+  return levels;
 }
 
 std::vector<Vehicle> dedupeVehicles(std::vector<Vehicle> vehicles) {
-  std::vector<Vehicle> out;
   std::unordered_map<std::string, size_t> kept;
+  size_t used = 0;
   for (auto& v : vehicles) {
     const std::string key = lowerAscii(v.Model);
     auto it = kept.find(key);
     if (it == kept.end()) {
-      kept.emplace(key, out.size());
-      out.push_back(std::move(v));
+      kept.emplace(key, used);
+      if (&vehicles[used] != &v) vehicles[used] = std::move(v);
+      ++used;
       continue;
     }
-    Vehicle& first = out[it->second];
+    Vehicle& first = vehicles[it->second];
     if (!first.Mod.empty() && v.Mod.empty()) {
       first = std::move(v);
     } else if (!v.Configs.empty() && first.Mod == v.Mod) {
@@ -277,26 +318,29 @@ std::vector<Vehicle> dedupeVehicles(std::vector<Vehicle> vehicles) {
                            std::make_move_iterator(v.Configs.end()));
     }
   }
-  return out;
+  vehicles.erase(vehicles.begin() + static_cast<std::ptrdiff_t>(used), vehicles.end());
+  return vehicles;
 }
 
 std::string metaKey(const fs::path& archive) {
-  std::error_code ec;
-  const fs::directory_entry entry(archive, ec);  // one look at the file for both values
-  if (ec) return {};
-  auto size = entry.file_size(ec);
-  if (ec) return {};
-  auto time = entry.last_write_time(ec);
-  if (ec) return {};
-  return archive.string() + "|" + fileTimeText(time) + "|" + std::to_string(size);
+  const auto info = platform::fileInfo(archive);  // one look at the file for both values
+  if (!info) return {};
+  return archive.string() + "|" + fileTimeText(info->modified) + "|" + std::to_string(info->size);
 }
 
 MetaCache loadMetaCache(const fs::path& file) {
+  // Mapped, not read: the cache of a large installation is several
+  // megabytes, and its records are read straight from the mapping.
+  auto mapped = platform::mapFile(file);
+  if (!mapped) return {};
   MetaCache cache;
-  // Entry by entry: the cache of a large installation is several megabytes.
-  auto read = Json::parseMembersOfFile(file.string(), [&](std::string&& path, Json&& value) {
+  auto read = ondemand::forEachMember(mapped->text(), [&](std::string_view path, ondemand::od::value value) {
     MetaEntry entry;
-    if (fromJson(value, entry, path)) cache[std::move(path)] = std::move(entry);
+    const auto e = ondemand::decode(value, entry, 1);
+    if (e == ondemand::kWrongType) return simdjson::SUCCESS;  // that archive is read again
+    if (e) return e;
+    cache.insert_or_assign(std::string(path), std::move(entry));
+    return simdjson::SUCCESS;
   });
   if (!read) return {};
   return cache;
@@ -393,22 +437,25 @@ ScanResult scanContent(const fs::path& gameFolder, const std::vector<std::string
     }
     (void)writeFileSafe(metaFile, fresh.sortKeys().dump(), 0644);
   }
+  size_t levelCount = 0, vehicleCount = 0;
+  for (const auto& r : results) {
+    if (!r) continue;
+    levelCount += r->Levels.size();
+    vehicleCount += r->Vehicles.size();
+  }
+  out.levels.reserve(levelCount);
+  out.vehicles.reserve(vehicleCount);
   for (auto& r : results) {
     if (!r) continue;
     std::move(r->Levels.begin(), r->Levels.end(), std::back_inserter(out.levels));
     std::move(r->Vehicles.begin(), r->Vehicles.end(), std::back_inserter(out.vehicles));
   }
+  results.clear();
 
   out.levels = dedupeLevels(std::move(out.levels));
   out.vehicles = dedupeVehicles(std::move(out.vehicles));
-  std::vector<std::pair<std::string, size_t>> order;
-  for (size_t i = 0; i < out.levels.size(); ++i) order.emplace_back(lowerAscii(out.levels[i].ID), i);
-  std::sort(order.begin(), order.end());
-  std::vector<Level> sorted;
-  sorted.reserve(order.size());
-  for (const auto& [key, i] : order) sorted.push_back(std::move(out.levels[i]));
-  out.levels = std::move(sorted);
-  std::sort(out.vehicles.begin(), out.vehicles.end(), [](const Vehicle& a, const Vehicle& b) { return a.Model < b.Model; });
+  sortBy(out.levels, [](const Level& l) { return lowerAscii(l.ID); });
+  sortBy(out.vehicles, [](const Vehicle& v) { return v.Model; });
   return out;
 }
 

@@ -53,9 +53,6 @@ class Json {
   // as one tree. Repeated keys are handed over each time.
   static std::expected<void, std::string> parseMembers(
       std::string_view text, const std::function<void(std::string&& key, Json&& value)>& onMember);
-  // The same for a file, read straight into the parser's buffer.
-  static std::expected<void, std::string> parseMembersOfFile(
-      const std::string& path, const std::function<void(std::string&& key, Json&& value)>& onMember);
 
   Type type() const { return static_cast<Type>(v_.index()); }
   bool isNull() const { return type() == Type::Null; }

@@ -123,19 +123,26 @@ TEST(Json, MemberReaderAgreesWithTheGeneralReader) {
   const std::string deep = "{\"a\":" + std::string(600, '[') + std::string(600, ']') + "}";
   const std::vector<std::string> docs = {
       R"({"a":{"x":1,"y":2,"x":3},"b":[true,false,null,"s"]})",
-      R"({"n":[-7,0.5,1e5,1.50E-3,-12,18446744073709551616]})",
+      R"({"n":[-7,0.5,1e5,1.50E-3,-12,18446744073709551616,-1e-400,1e308]})", R"({"n":1e400})", R"({"n":-1e400})",
       R"({"s":"\u00e9\ud83d\ude00 \" \\ \/ \n","é":"ü"})",
       " \n\t{ \"a\" : [ ] , \"b\" : { } } \n",
       "{} x", "{\"a\":01}", "{\"a\":1.}", "{\"a\":-}", "{\"a\":.5}", "{\"a\":1e}",
       "{\"a\":\"\x01\"}", "{\"a\":\"\xff\"}", "{\"a\":tru}", "{\"a\":nul}", "{\"a\":[1,]}",
       "{\"a\":1,}", "{\"a\" 1}", "{a:1}", "{\"a\":\"\\x\"}", "{\"a\":NaN}", deep,
+      // Members are split apart before they are parsed: braces, brackets,
+      // commas and quotes inside strings, and broken splits.
+      R"({"a":"}{,\"]","b":[{"c":"]"},[]],"c\"d,":{"e":",","f":{}}})", "{}", " { } ", "{\"a\":1 \"b\":2}",
+      "{,}", "{\"a\":1,,\"b\":2}", "{\"a\":1}}", "{\"a\":[1}", "{\"a\":\"open}", "{\"a\"}", "{\"a\":}",
+      "{:1}", "{\"a\":1", "{\"a\":{\"b\":1}", "{\"a\":1]", "{\"a\":[1]]}", "}", "",
   };
   for (const auto& doc : docs) {
     auto whole = Json::parse(doc);
     Json rebuilt = Json::object();
     auto members = Json::parseMembers(doc, [&](std::string&& k, Json&& v) { rebuilt.set(k, std::move(v)); });
     ASSERT_EQ(whole.has_value(), members.has_value()) << doc;
-    if (whole) EXPECT_EQ(rebuilt.dump(), whole->dump()) << doc;
+    if (whole) {
+      EXPECT_EQ(rebuilt.dump(), whole->dump()) << doc;
+    }
   }
 }
 

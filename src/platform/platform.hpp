@@ -29,6 +29,30 @@ std::expected<void, std::string> writeWholeFile(const std::filesystem::path& pat
                                                 unsigned mode, bool sync);
 std::expected<std::string, std::string> readWholeFile(const std::filesystem::path& path);
 
+// A file mapped read-only into memory. Mapping costs a few calls where
+// reading a large file into fresh memory costs one fault per page.
+class MappedFile {
+ public:
+  MappedFile() = default;
+  MappedFile(MappedFile&& other) noexcept;
+  MappedFile& operator=(MappedFile&& other) noexcept;
+  ~MappedFile();
+  std::string_view text() const { return {static_cast<const char*>(base_), size_}; }
+
+ private:
+  friend std::expected<MappedFile, std::string> mapFile(const std::filesystem::path& path);
+  void* base_ = nullptr;
+  size_t size_ = 0;
+};
+std::expected<MappedFile, std::string> mapFile(const std::filesystem::path& path);
+
+// Size and modification time of a file (links followed), in one look.
+struct FileInfo {
+  uint64_t size = 0;
+  std::chrono::sys_time<std::chrono::nanoseconds> modified;
+};
+std::optional<FileInfo> fileInfo(const std::filesystem::path& path);
+
 // The running program's own file; empty when unknown.
 std::filesystem::path programPath();
 // The user's configuration folder (roaming application data on Windows,

@@ -1,10 +1,12 @@
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/platform.hpp"
 
@@ -67,6 +69,55 @@ std::expected<std::string, std::string> readWholeFile(const std::filesystem::pat
   }
   ::close(fd);
   return out;
+}
+
+MappedFile::MappedFile(MappedFile&& other) noexcept
+    : base_(std::exchange(other.base_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+  if (this != &other) {
+    if (base_) ::munmap(base_, size_);
+    base_ = std::exchange(other.base_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+MappedFile::~MappedFile() {
+  if (base_) ::munmap(base_, size_);
+}
+
+std::expected<MappedFile, std::string> mapFile(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(errnoText("open " + path.string()));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::string err = S_ISDIR(st.st_mode) ? "not a file: " + path.string() : errnoText("stat " + path.string());
+    ::close(fd);
+    return std::unexpected(err);
+  }
+  MappedFile out;
+  if (st.st_size > 0) {
+    // Populated at once: the pages are mapped in one call, not one fault each.
+    void* base = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (base == MAP_FAILED) {
+      std::string err = errnoText("map " + path.string());
+      ::close(fd);
+      return std::unexpected(err);
+    }
+    out.base_ = base;
+    out.size_ = static_cast<size_t>(st.st_size);
+  }
+  ::close(fd);  // the mapping keeps the file
+  return out;
+}
+
+std::optional<FileInfo> fileInfo(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  using namespace std::chrono;
+  return FileInfo{static_cast<uint64_t>(st.st_size),
+                  sys_time<nanoseconds>(seconds(st.st_mtim.tv_sec) + nanoseconds(st.st_mtim.tv_nsec))};
 }
 
 std::filesystem::path programPath() {
