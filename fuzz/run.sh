@@ -12,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(ljson archive)
+[ ${#targets[@]} -gt 0 ] || targets=(ljson archive metacache)
 build=${FUZZ_BUILD:-$here/../build-fuzz}
 cxx=${FUZZ_CXX:-clang++-16}
 # The fuzzers need clang with its sanitizer runtimes, which nothing else does.
