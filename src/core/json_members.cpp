@@ -123,6 +123,11 @@ error_code buildJson(od::value value, Json& out, size_t depth) {
       if (auto e = value.get_object().get(object)) return e;
       out = Json::object();
       auto& members = out.members();
+      // Counted first (a look ahead in the parser's index): the members are
+      // placed once instead of moved at every growth.
+      size_t count = 0;
+      if (auto e = object.count_fields().get(count)) return e;
+      members.reserve(count);
       for (auto field : object) {
         std::string_view key;
         if (auto e = readKey(field, key)) return e;
@@ -140,6 +145,9 @@ error_code buildJson(od::value value, Json& out, size_t depth) {
       if (auto e = value.get_array().get(array)) return e;
       out = Json::array();
       auto& items = out.items();
+      size_t count = 0;
+      if (auto e = array.count_elements().get(count)) return e;
+      items.reserve(count);
       for (auto element : array) {
         od::value child;
         if (auto e = element.get(child)) return e;

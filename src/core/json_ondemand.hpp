@@ -165,6 +165,9 @@ error_code decodeTyped(od::value value, od::json_type type, bool isNull, T& out,
     od::array array;
     if (auto e = value.get_array().get(array)) return e;
     T result;
+    size_t count = 0;
+    if (auto e = array.count_elements().get(count)) return e;
+    result.reserve(count);
     error_code outcome = simdjson::SUCCESS;
     for (auto element : array) {
       od::value child;
