@@ -260,7 +260,7 @@ void applyOrder(std::vector<T>& items, std::vector<size_t> order) {
   }
 }
 
-// Sorted by the lower-cased key; equal keys keep their order.
+// Sorted by the given key; equal keys keep their order.
 template <class T, class Key>
 void sortBy(std::vector<T>& items, Key key) {
   std::vector<std::pair<std::string, size_t>> keyed;

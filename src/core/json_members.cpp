@@ -43,20 +43,20 @@ bool validNumber(std::string_view s) {
   return i == s.size();
 }
 
-// The number's literal, checked; simdjson hands the token over as it stands.
-error_code numberToken(od::value value, std::string_view& token) {
+// The number's literal, checked (simdjson hands the token over as it
+// stands), and its value as Json::asDouble reads the literal.
+error_code readNumber(od::value value, std::string_view& token, double& number) {
   token = value.raw_json_token();
   while (!token.empty() && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' ||
                             token.back() == '\r')) {
     token.remove_suffix(1);
   }
   if (!validNumber(token)) return simdjson::NUMBER_ERROR;
-  // Beyond the largest double the general reader refuses the number, so this
-  // reader does too; tiny magnitudes become zero in both.
-  double d;
-  if (std::from_chars(token.data(), token.data() + token.size(), d).ec == std::errc::result_out_of_range &&
-      std::isinf(std::strtod(std::string(token).c_str(), nullptr))) {
-    return simdjson::NUMBER_ERROR;
+  if (std::from_chars(token.data(), token.data() + token.size(), number).ec == std::errc::result_out_of_range) {
+    // Beyond the largest double the general reader refuses the number, so
+    // this reader does too; tiny magnitudes become zero in both.
+    number = std::strtod(std::string(token).c_str(), nullptr);
+    if (std::isinf(number)) return simdjson::NUMBER_ERROR;
   }
   return simdjson::SUCCESS;
 }
@@ -108,9 +108,7 @@ error_code readBool(od::value value, bool& out) {
 
 error_code readDouble(od::value value, double& out) {
   std::string_view token;
-  if (auto e = numberToken(value, token)) return e;
-  out = Json::numberLiteral(std::string(token)).asDouble();
-  return simdjson::SUCCESS;
+  return readNumber(value, token, out);
 }
 
 error_code buildJson(od::value value, Json& out, size_t depth) {
@@ -159,7 +157,8 @@ error_code buildJson(od::value value, Json& out, size_t depth) {
     }
     case od::json_type::number: {
       std::string_view token;
-      if (auto e = numberToken(value, token)) return e;
+      double number;
+      if (auto e = readNumber(value, token, number)) return e;
       out = Json::numberLiteral(std::string(token));
       return simdjson::SUCCESS;
     }
