@@ -80,8 +80,9 @@ export async function startLauncher({ install = 'small', settings = quickSetting
     ...env,
   };
   const argv = ['-addr', `127.0.0.1:${port}`, ...args];
-  // Development: serve ui/ from a folder instead of the embedded files.
-  if (process.env.VARNIX_DEVUI && !args.includes('-devui')) argv.push('-devui', process.env.VARNIX_DEVUI);
+  // Development: VARNIX_DEVUI=ui serves the pages from that folder (-devui)
+  // instead of the files compiled into the program, without a rebuild.
+  if (process.env.VARNIX_DEVUI && !args.includes('-devui')) argv.push('-devui', path.resolve(repoDir, process.env.VARNIX_DEVUI));
   if (window) {
     const bin = path.join(dir, 'bin');
     await mkdir(bin, { recursive: true });

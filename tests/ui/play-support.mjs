@@ -1,17 +1,11 @@
 // Helpers of the play-page browser tests: launcher start, a scripted game
 // state for the launch overlay, and server lists in the backend's shapes.
-import path from 'node:path';
-import { startLauncher, openPage, repoDir, quickSettings, laterBackends } from './harness.mjs';
+import { startLauncher, openPage, laterBackends } from './harness.mjs';
 
-// VARNIX_UI_DIR=ui serves the pages from disk (-devui) instead of the files
-// compiled into the program, for work on the pages without a rebuild.
-export function uiArgs() {
-  const dir = process.env.VARNIX_UI_DIR;
-  return dir ? ['-devui', path.resolve(repoDir, dir)] : [];
-}
+export { until as waitFor, getSettings as settingsOf } from './harness.mjs';
 
 export async function start(opts = {}) {
-  return startLauncher({ install: 'minimaps', settings: quickSettings, ...opts, args: [...uiArgs(), ...(opts.args || [])] });
+  return startLauncher({ install: 'minimaps', ...opts });
 }
 
 export async function open(url, { mock = {}, lang } = {}) {
@@ -74,21 +68,6 @@ export function statusWithBeamMP(url) {
     const r = await fetch(`${url}/api/status`);
     return { ...(await r.json()), beammpFound: true, beammpPath: '/opt/BeamMP/BeamMP-Launcher' };
   };
-}
-
-export async function waitFor(fn, ms = 10000, step = 50) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const v = await fn();
-    if (v) return v;
-    if (Date.now() > end) throw new Error('condition not reached');
-    await new Promise((r) => setTimeout(r, step));
-  }
-}
-
-export async function settingsOf(url) {
-  const r = await fetch(`${url}/api/settings`);
-  return r.json();
 }
 
 // Closes the launch overlay the way the user does, once it is up; setting it

@@ -63,3 +63,11 @@ export function fillIcons(root = document) {
   if (root instanceof Element && root.matches('i[data-i]')) fill(root);
   for (const i of root.querySelectorAll('i[data-i]')) fill(i);
 }
+
+// A picture loaded when it comes into view; it is marked "broken" when it
+// fails, so that the styles show a placeholder instead.
+export function picture(src, cls) {
+  const img = el('img', { class: cls, src, alt: '', loading: 'lazy', decoding: 'async', draggable: false });
+  img.addEventListener('error', () => img.classList.add('broken'), { once: true });
+  return img;
+}

@@ -1,6 +1,6 @@
 // The launch-progress overlay: follows a start from the request until the
 // game is up (or failed), then steps back.
-import { state } from './state.js';
+import { state, levelOf } from './state.js';
 import { apiGet, levelImg } from './api.js';
 import { el, clear, icon } from './dom.js';
 import { toast } from './widgets/toast.js';
@@ -150,7 +150,7 @@ export function showLaunchOverlay({ mode = 'sp', level, kicker, title, sub, pill
   const bg = $id('ldBg');
   bg.style.backgroundImage = '';
   bg.classList.remove('img');
-  const lv = level ? state.levelById.get(String(level).toLowerCase()) : null;
+  const lv = levelOf(level);
   if (lv && lv.previews > 0) {
     const url = levelImg(lv.id, 0);
     const probe = new Image();

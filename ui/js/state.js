@@ -5,7 +5,6 @@ export const state = {
   levels: [],
   vehicles: [],
   levelById: new Map(),
-  vehByModel: new Map(),
   game: { phase: 'idle' },
   page: '',
 };
@@ -13,11 +12,9 @@ export const state = {
 // Carries a "game" event whenever the game phase changes.
 export const bus = new EventTarget();
 
-// Rebuilds the lookup maps after the catalogue lists changed.
+// Rebuilds the lookup map after the catalogue lists changed.
 export function indexCatalogue() {
   state.levelById = new Map(state.levels.map((l) => [String(l.id).toLowerCase(), l]));
-  state.vehByModel = new Map(state.vehicles.map((v) => [String(v.model).toLowerCase(), v]));
 }
 
 export const levelOf = (id) => (id ? state.levelById.get(String(id).toLowerCase()) : undefined);
-export const vehicleOf = (model) => (model ? state.vehByModel.get(String(model).toLowerCase()) : undefined);

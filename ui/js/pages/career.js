@@ -1,7 +1,7 @@
 // Karriere: alone with a career profile, or with friends on a CareerMP server.
 import { el, clear, icon } from '../dom.js';
 import { apiGet, apiPost, levelImg } from '../api.js';
-import { state, bus } from '../state.js';
+import { state, bus, levelOf } from '../state.js';
 import { navigate } from '../nav.js';
 import { fmtAgo } from '../format.js';
 import { modal } from '../widgets/modal.js';
@@ -85,7 +85,7 @@ async function startCareer() {
   drawBody();
   try {
     await apiPost('/api/career', { profile: selected });
-    const level = state.levelById?.get('west_coast_usa');
+    const level = levelOf('west_coast_usa');
     showLaunchOverlay({
       mode: 'career', level: 'west_coast_usa', kicker: 'Karriere', title: selected,
       sub: level?.title || 'West Coast, USA', pills: ['Singleplayer'],
@@ -147,7 +147,7 @@ function drawBody() {
         el('button', { class: 'btn', type: 'button', dataset: { act: 'create' }, on: { click: () => createProfile(input) } }, icon('plus'), 'Anlegen'))),
     el('section', {
       class: 'card card-start',
-      style: state.levelById?.get('west_coast_usa')?.previews > 0 ? { '--hero': `url("${levelImg('west_coast_usa', 0, 960)}")` } : null,
+      style: levelOf('west_coast_usa')?.previews > 0 ? { '--hero': `url("${levelImg('west_coast_usa', 0, 960)}")` } : null,
     },
       el('div', { class: 'career-hero' },
         el('div', { class: 'kicker' }, 'West Coast, USA'),

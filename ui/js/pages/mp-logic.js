@@ -1,7 +1,7 @@
 // The public server list without DOM: coercion of the backend's loosely typed
 // records, tabs, filters, search, sort and the row cap.
 import { plainName } from '../colorcodes.js';
-import { findLevel, findVehicle, configFor } from './sp-logic.js';
+import { findLevel, findVehicle, configFor, matchesWords } from './sp-logic.js';
 
 export const ROW_CAP = 400;
 
@@ -89,12 +89,8 @@ export function tabCounts(servers, favs) {
   return counts;
 }
 
-export function searchMatches(s, query) {
-  const q = query.trim().toLowerCase();
-  if (!q) return true;
-  const hay = [s.plain, s.map, s.tags, plainName(s.desc), s.playerList, s.owner, s.region].join(' ').toLowerCase();
-  return q.split(/\s+/).every((w) => hay.includes(w));
-}
+export const searchMatches = (s, query) =>
+  matchesWords([s.plain, s.map, s.tags, plainName(s.desc), s.playerList, s.owner, s.region], query);
 
 export function filterServers(servers, f, favs) {
   return servers.filter((s) => inTab(s, f.tab || 'all', favs)

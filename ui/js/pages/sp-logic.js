@@ -78,12 +78,16 @@ export function chipMatches(vehicle, chip) {
   }
 }
 
-export function vehicleMatches(vehicle, query) {
+// Every word of the query appears somewhere in the fields.
+export function matchesWords(fields, query) {
   const q = lc(query).trim();
   if (!q) return true;
-  const hay = [vehicle.name, vehicle.brand, vehicle.model, vehicle.body, vehicle.country, vehicle.type].map(lc).join(' ');
+  const hay = fields.map(lc).join(' ');
   return q.split(/\s+/).every((word) => hay.includes(word));
 }
+
+export const vehicleMatches = (vehicle, query) =>
+  matchesWords([vehicle.name, vehicle.brand, vehicle.model, vehicle.body, vehicle.country, vehicle.type], query);
 
 export function filterVehicles(vehicles, { chip = 'cars', brand = '', query = '' } = {}) {
   return vehicles.filter((v) => chipMatches(v, chip) && (!brand || v.brand === brand) && vehicleMatches(v, query));
@@ -120,12 +124,8 @@ export function configFacts(c, fmt) {
   return facts;
 }
 
-export function levelMatches(level, query) {
-  const q = lc(query).trim();
-  if (!q) return true;
-  const hay = [level.title, level.id, level.biome, level.features, level.authors].map(lc).join(' ');
-  return q.split(/\s+/).every((word) => hay.includes(word));
-}
+export const levelMatches = (level, query) =>
+  matchesWords([level.title, level.id, level.biome, level.features, level.authors], query);
 
 // The spawn picked when a minimap arrives: the remembered one when the map
 // has it, else the map's default, else the first.

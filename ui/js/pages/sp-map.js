@@ -1,7 +1,7 @@
 // Map step of the Singleplayer page: level list with search and thumbnails,
 // the vector minimap with spawn picking and the spawn list.
-import { el, clear } from '../dom.js';
-import { apiGet, levelImg } from '../api.js';
+import { el, clear, picture } from '../dom.js';
+import { apiGet, levelImg, urlPart } from '../api.js';
 import { fmtInt } from '../format.js';
 import { state } from '../state.js';
 import { createMinimap } from '../minimap.js';
@@ -11,12 +11,13 @@ const game = { dataset: { noi18n: '' } };
 const MINIMAP_KEEP_MS = 10 * 60 * 1000;
 const cache = new Map(); // level id → {at, data}
 
-const enc = (s) => encodeURIComponent(String(s)).replace(/[!'()*]/g, (c) => `%${c.charCodeAt(0).toString(16).toUpperCase()}`);
+const reducedMotion = () => ['reduced', 'off'].includes(state.settings?.animations);
 
-function reducedMotion() {
-  const a = state.settings?.animations;
-  return a === 'reduced' || a === 'off' || document.documentElement.classList.contains('reduced')
-    || document.body.classList.contains('reduced') || document.body.classList.contains('noanim');
+// The title of a spawn point from the minimap answers read so far; "" when unknown.
+export function spawnTitle(levelId, object) {
+  const spawns = cache.get(String(levelId).toLowerCase())?.data?.spawns;
+  const spawn = Array.isArray(spawns) ? spawns.find((s) => s.object === object) : null;
+  return spawn ? spawn.title || spawn.object : '';
 }
 
 // ctx: levels(), sel() → {level, spawn}, pickLevel(id), pickSpawn(object, fromMap)
@@ -51,17 +52,11 @@ export function mapStep(ctx) {
         class: `map-row${l.id.toLowerCase() === cur ? ' on' : ''}`, type: 'button', dataset: { level: l.id },
         on: { click: () => ctx.pickLevel(l.id) },
       },
-      l.previews > 0 ? thumb(levelImg(l.id, 0, 240), 'map-thumb') : el('span', { class: 'map-thumb noimg' }),
+      l.previews > 0 ? picture(levelImg(l.id, 0, 240), 'map-thumb') : el('span', { class: 'map-thumb noimg' }),
       el('span', { class: 'map-row-txt' },
         el('span', { class: 'map-row-title', ...game }, l.title),
         el('span', { class: 'map-row-sub' }, l.mod ? `Mod · ${sub}` : sub))));
     }
-  }
-
-  function thumb(src, cls) {
-    const img = el('img', { class: cls, src, alt: '', loading: 'lazy', decoding: 'async', draggable: false });
-    img.addEventListener('error', () => img.classList.add('broken'), { once: true });
-    return img;
   }
 
   function drawHead(level) {
@@ -88,7 +83,7 @@ export function mapStep(ctx) {
     const cur = ctx.sel().spawn;
     spawns.forEach((sp, i) => {
       const img = sp.preview && level
-        ? el('img', { class: 'spawn-img', alt: '', loading: 'lazy', src: `/api/spawnimg?id=${enc(level.id)}&sp=${enc(sp.object)}` })
+        ? el('img', { class: 'spawn-img', alt: '', loading: 'lazy', src: `/api/spawnimg?id=${urlPart(level.id)}&sp=${urlPart(sp.object)}` })
         : null;
       // A picture that cannot be loaded is removed rather than shown broken.
       img?.addEventListener('error', () => img.remove(), { once: true });
@@ -116,7 +111,7 @@ export function mapStep(ctx) {
       mm.setMessage('Karte wird gelesen …');
       root.classList.add('loading');
       try {
-        data = await apiGet(`/api/minimap?id=${enc(level.id)}`);
+        data = await apiGet(`/api/minimap?id=${urlPart(level.id)}`);
         cache.set(level.id.toLowerCase(), { at: Date.now(), data });
       } catch (e) {
         if (mine !== request) return; // a newer request owns the view
@@ -128,10 +123,9 @@ export function mapStep(ctx) {
     if (mine !== request) return;
     root.classList.remove('loading');
     minimap = data || {};
-    ctx.onMinimap?.(level.id, minimap);
     const spawn = chooseSpawn(minimap.spawns, ctx.sel().spawn, minimap.default);
     const image = !(Array.isArray(minimap.roads) && minimap.roads.length) && minimap.image
-      ? `/api/minimapimg?id=${enc(level.id)}` : '';
+      ? `/api/minimapimg?id=${urlPart(level.id)}` : '';
     mm.setData(minimap, { image, size: level.size });
     if (spawn !== ctx.sel().spawn) ctx.pickSpawn(spawn, false, true);
     else {

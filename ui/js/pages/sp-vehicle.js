@@ -1,6 +1,6 @@
 // Vehicle step of the Singleplayer page: search, type chips, brand filter,
 // model grid and the configuration panel with its data.
-import { el, clear } from '../dom.js';
+import { el, clear, picture } from '../dom.js';
 import { vehImg } from '../api.js';
 import { fmtInt, fmtNum } from '../format.js';
 import { selectBox } from '../widgets/selectBox.js';
@@ -9,12 +9,6 @@ import {
 } from './sp-logic.js';
 
 const game = { dataset: { noi18n: '' } }; // names from the game are not translated
-
-function picture(src, cls) {
-  const img = el('img', { class: cls, src, alt: '', loading: 'lazy', decoding: 'async', draggable: false });
-  img.addEventListener('error', () => img.classList.add('broken'), { once: true });
-  return img;
-}
 
 // ctx: vehicles() → list, sel() → {model, config}, pick(model, config)
 export function vehicleStep(ctx) {

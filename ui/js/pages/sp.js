@@ -9,7 +9,7 @@ import { toast } from '../widgets/toast.js';
 import { createEnvEditor } from '../envEditor.js';
 import { envFromSettings, envPayload, envLabel, timeText, weatherText } from '../envModel.js';
 import { vehicleStep } from './sp-vehicle.js';
-import { mapStep } from './sp-map.js';
+import { mapStep, spawnTitle } from './sp-map.js';
 import {
   defaultLevel, defaultVehicle, rememberedSpawn, findLevel, findVehicle, findConfig, configFor,
 } from './sp-logic.js';
@@ -28,7 +28,6 @@ let shown = false;
 let starting = false;
 let envTimer = 0;
 let views = {}; // built step views
-const spawnNames = new Map(); // "level|object" → title from the minimap answers
 
 function applyDefaults() {
   const levels = state.levels || [];
@@ -162,9 +161,6 @@ function drawBody() {
   } else {
     views.map = mapStep({
       levels: () => state.levels || [], sel: () => sel, pickLevel, pickSpawn,
-      onMinimap: (id, data) => {
-        for (const sp of data.spawns || []) spawnNames.set(`${id.toLowerCase()}|${sp.object}`, sp.title || sp.object);
-      },
     });
     body.append(views.map.el);
     views.map.loadMinimap();
@@ -190,13 +186,12 @@ function drawSummary() {
   img instanceof Node ? el('span', { class: 'sum-img sum-ic' }, img)
     : img ? el('span', { class: 'sum-img', style: { backgroundImage: `url("${img}")` } }) : el('span', { class: 'sum-img noimg' }),
   el('span', { class: 'sum-txt' }, el('span', { class: 'sum-k' }, label), main, sub));
-  const spawnTitle = () => (l && sel.spawn ? spawnNames.get(`${l.id.toLowerCase()}|${sel.spawn}`) || '' : '');
   summary.append(
     item(0, 'Fahrzeug', el('b', game, v ? v.name : '–'), el('small', game, c?.name || sel.config || ''),
       v?.img ? vehImg(v.model, sel.config, 160) : ''),
     item(1, 'Tageszeit & Wetter', el('b', {}, timeText(env.time)), el('small', {}, weatherText(env)), icon(WX_ICON[env.weather] || 'clock')),
     item(2, 'Karte & Startpunkt', el('b', game, l ? l.title : '–'),
-      sel.spawn ? el('small', game, spawnTitle() || sel.spawn) : el('small', {}, 'Standard der Karte'),
+      sel.spawn ? el('small', game, (l && spawnTitle(l.id, sel.spawn)) || sel.spawn) : el('small', {}, 'Standard der Karte'),
       l && l.previews > 0 ? levelImg(l.id, 0, 240) : ''),
   );
   summary.lastChild.querySelector('.sum-img')?.classList.add('wide');
