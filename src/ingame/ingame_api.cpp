@@ -111,18 +111,6 @@ bool fits(const Json& v, Kind kind) {
   return false;
 }
 
-// One environment value through the launch's own clamping, so both ways into
-// the game share one range table. Dropped (nullopt) where the launch drops it.
-std::optional<Json> clampedEnvValue(const std::string& key, const Json& value) {
-  std::string table = envTableLua(EnvMap{{key, value}});  // "{key=value}" or "{}"
-  const std::string prefix = "{" + key + "=";
-  if (!table.starts_with(prefix) || !table.ends_with("}")) return std::nullopt;
-  std::string number = table.substr(prefix.size(), table.size() - prefix.size() - 1);
-  auto parsed = Json::parse(number);
-  if (!parsed || !parsed->isNumber()) return std::nullopt;
-  return *parsed;
-}
-
 Json envArgs(const Json& args) {
   Json out = Json::object();
   for (const auto& [key, value] : args.members()) {
@@ -138,7 +126,8 @@ Json envArgs(const Json& args) {
       }
       if (value.isArray()) out.set(key, std::move(names));
     } else if (value.isNumber()) {
-      if (auto v = clampedEnvValue(key, value)) out.set(key, std::move(*v));
+      // The launch's own clamping: both ways into the game share one range table.
+      if (auto v = envValueClamped(key, value)) out.set(key, Json(*v));
     }
   }
   return out;

@@ -45,9 +45,7 @@ std::vector<std::string> baseGameArgs(const Settings& s) {
   else if (s.WindowMode == "fullscreen") args.push_back("-fullscreen");
   if (s.SafeMode) args.push_back("-safemode");
   if (s.ConsoleLog) args.push_back("-console");
-  if (s.ExtraArgs.find_first_not_of(" \t\r\n\f\v") != std::string::npos) {
-    for (auto& a : splitArgs(s.ExtraArgs)) args.push_back(std::move(a));
-  }
+  for (auto& a : splitArgs(s.ExtraArgs)) args.push_back(std::move(a));
   if (!s.NoInGameMenu) {
     args.push_back("-lua");
     args.push_back(luaArg(ingameLua()));

@@ -4,6 +4,7 @@
 
 #include "core/files.hpp"
 #include "core/json.hpp"
+#include "core/lifecycle.hpp"
 #include "ingame/bridge.hpp"
 
 namespace varnix {
@@ -21,11 +22,6 @@ GameTiming& gameTiming() {
 GameDesktop& gameDesktop() {
   static GameDesktop desktop;
   return desktop;
-}
-
-int64_t unixMillisNow() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 GameState getGameState() {
@@ -58,7 +54,7 @@ std::pair<std::string, std::string> readMPStage() {
 bool gameBusyLocked() {
   const GameState& g = *gameTracker().current;
   if (g.Phase == "starting") {
-    return !g.procDone && unixMillisNow() - g.Started < gameTiming().busyLimit.count();
+    return !g.procDone && nowUnixMillis() - g.Started < gameTiming().busyLimit.count();
   }
   if (g.Phase == "running") return gameDesktop().windowVisible();
   return false;

@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "core/lifecycle.hpp"
 #include "platform/platform.hpp"
 
 namespace varnix {
@@ -90,7 +91,7 @@ struct GameDesktop {
   std::function<void()> hideLauncher = platform::hideLauncher;
   std::function<void()> hideLauncherToGame = platform::hideLauncherToGame;
   std::function<void(platform::Pid)> setHighPriority = platform::setHighPriority;
-  std::function<void()> requestQuit;  // empty: the launcher's quit queue
+  std::function<void()> requestQuit = varnix::requestQuit;  // the launcher's quit queue
 };
 GameDesktop& gameDesktop();
 
@@ -106,7 +107,5 @@ std::pair<std::string, std::string> readMPStage();
 // or "running" while a game window is shown.
 bool gameBusy();
 bool gameBusyLocked();  // the caller holds the game-state lock
-
-int64_t unixMillisNow();
 
 }  // namespace varnix

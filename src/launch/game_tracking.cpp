@@ -18,25 +18,10 @@ std::atomic<int> mpDismiss{0};
 
 void sleepFor(std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }
 
-void sendQuit() {
-  const auto& quit = gameDesktop().requestQuit;
-  if (quit) quit();
-  else requestQuit();
-}
-
 // Lets go of a record (lock held): the waiter may now do its end-of-game work.
 void releaseLocked(GameState& record) {
   record.released = true;
   gameTracker().changed.notify_all();
-}
-
-std::string joinArgs(const std::vector<std::string>& args) {
-  std::string out;
-  for (const auto& a : args) {
-    if (!out.empty()) out += ' ';
-    out += a;
-  }
-  return out;
 }
 
 // After the game's process ended: undo performance mode and back up a career
@@ -74,7 +59,7 @@ void afterGame(uint32_t windowPid, bool quit) {
   }
   sleepFor(timing.exitPause);
   callSeam(subsystems().perfSettingsSync);
-  if (quit) sendQuit();
+  if (quit) gameDesktop().requestQuit();
 }
 
 // The end of a game whose window was seen.
@@ -103,7 +88,7 @@ std::expected<void, std::string> startTracked(platform::SpawnOptions command, co
     if (gameBusyLocked()) return std::unexpected(std::string("Das Spiel läuft bereits."));
     record->Phase = "starting";
     record->Mode = mode;
-    record->Started = unixMillisNow();
+    record->Started = nowUnixMillis();
     // The watch of a replaced record ends at its next tick.
     releaseLocked(*t.current);
     t.current = record;
@@ -120,7 +105,7 @@ std::expected<void, std::string> startTracked(platform::SpawnOptions command, co
     callSeam(s.perfApply, keep);
   }
 
-  logf("starting: {} {}", command.program.string(), joinArgs(command.args));
+  logf("starting: {} {}", command.program.string(), fmt::join(command.args, " "));
   command.tiedToLauncher = false;  // the game outlives the launcher
   auto child = platform::spawn(command);
   if (!child) {
@@ -233,7 +218,7 @@ void monitorGame(std::shared_ptr<GameState> record) {
           std::lock_guard relock(t.mu);
           releaseLocked(*record);
         }
-        sendQuit();
+        gameDesktop().requestQuit();
         return;
       }
     }
@@ -249,7 +234,7 @@ void adoptRunningGame() {
     std::lock_guard lock(t.mu);
     if (t.current->Phase != "idle") return;
     record->Phase = "running";
-    record->Started = unixMillisNow();
+    record->Started = nowUnixMillis();
     record->Window = true;
     record->adopted = true;
     t.current = record;

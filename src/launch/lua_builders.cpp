@@ -123,15 +123,17 @@ std::string envTableLua(const EnvMap& env) {
       if (value.isBool()) items.push_back(value.asBool() ? "play=true" : "play=false");
       continue;
     }
-    const EnvRange* range = envRange(key);
-    if (!range || !value.isNumber()) continue;
-    const double v = value.asDouble(NAN);
-    if (!std::isfinite(v)) continue;
-    items.push_back(key + "=" + luaNumber(std::clamp(v, range->lo, range->hi)));
+    if (auto v = envValueClamped(key, value)) items.push_back(key + "=" + luaNumber(*v));
   }
-  std::string out = "{";
-  for (size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + items[i];
-  return out + "}";
+  return fmt::format("{{{}}}", fmt::join(items, ","));
+}
+
+std::optional<double> envValueClamped(std::string_view key, const Json& value) {
+  const EnvRange* range = envRange(key);
+  if (!range || !value.isNumber()) return std::nullopt;
+  const double v = value.asDouble(NAN);
+  if (!std::isfinite(v)) return std::nullopt;
+  return std::clamp(v, range->lo, range->hi);
 }
 
 std::string envScriptLua() { return std::string(envScriptText()); }

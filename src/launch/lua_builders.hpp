@@ -4,6 +4,7 @@
 // request and the start scripts.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,9 @@ std::string luaQuote(std::string_view text);
 std::string luaNumber(double v);
 
 std::string envTableLua(const EnvMap& env);
+// A value limited to its key's range; nothing for an unknown key or a value
+// that is not a finite number (the launch drops those).
+std::optional<double> envValueClamped(std::string_view key, const Json& value);
 // The shared environment functions (text starts with a line feed), without a call.
 std::string envScriptLua();
 // Empty when there is nothing to set.

@@ -1,9 +1,8 @@
 #include "launch/singleplayer.hpp"
 
 #include <filesystem>
-#include <mutex>
-#include <shared_mutex>
 
+#include "catalogue/catalogue.hpp"
 #include "catalogue/detect.hpp"
 #include "core/json_record.hpp"
 #include "core/log.hpp"
@@ -16,16 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace varnix {
-
-namespace {
-
-std::string catalogueGamePath() {
-  auto& g = gameData();
-  std::shared_lock lock(g.mu);
-  return g.Path;
-}
-
-}  // namespace
 
 SPOptions decodeSPOptions(std::string_view body) {
   SPOptions out;
@@ -69,7 +58,7 @@ void setDefaultSpawn(const Level& level, const std::string& spawn) {
 }
 
 std::expected<void, std::string> launchSingleplayer(const SPOptions& o) {
-  const std::string gamePath = catalogueGamePath();
+  const std::string gamePath = catalogueStatus().gamePath;
   if (gamePath.empty()) return std::unexpected(std::string("Spielordner nicht gefunden."));
   if (gameBusy()) return std::unexpected(std::string("Das Spiel läuft bereits."));
   const auto level = gameData().level(o.Level);

@@ -4,6 +4,7 @@
 
 #include "core/files.hpp"
 #include "core/json_record.hpp"
+#include "core/lifecycle.hpp"
 #include "core/paths.hpp"
 #include "core/subsystems.hpp"
 
@@ -12,11 +13,6 @@ namespace fs = std::filesystem;
 namespace varnix {
 
 namespace {
-
-int64_t nowUnixSeconds() {
-  using namespace std::chrono;
-  return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
-}
 
 fs::path recordFile(const fs::path& folder, std::string_view name) {
   fs::path p = spProfileBase(folder, name);
@@ -68,7 +64,7 @@ void writeSPProfile(const fs::path& folder, const spProfile& profile) {
 void writeSPProfile(const spProfile& profile) { writeSPProfile(profilesDir(), profile); }
 
 void touchSPProfile(const fs::path& folder, std::string_view name) {
-  const int64_t now = nowUnixSeconds();
+  const int64_t now = nowUnixMillis() / 1000;
   spProfile p = readSPProfile(folder, name).value_or(spProfile{.Name = std::string(name), .Created = now});
   p.LastPlay = now;
   writeSPProfile(folder, p);
