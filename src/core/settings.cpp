@@ -8,7 +8,6 @@
 namespace varnix {
 
 namespace {
-constexpr const char* kDefaultAccent = "#ff6b1a";
 // settings.json holds the BeamMP keys: owner-only, like its copies.
 constexpr unsigned kPrivateMode = 0600;
 }  // namespace

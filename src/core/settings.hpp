@@ -8,11 +8,15 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/json.hpp"
 
 namespace varnix {
+
+// The launcher's accent colour until the user picks another.
+inline constexpr std::string_view kDefaultAccent = "#ff6b1a";
 
 // A value-initialised record holds zero values; defaultSettings() the defaults.
 struct Settings {

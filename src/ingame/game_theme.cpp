@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "core/settings.hpp"
+
 namespace varnix {
 
 namespace {

@@ -38,6 +38,5 @@ std::string mix(std::string_view a, std::string_view b, double t);
 std::string gameThemeCSS(std::string_view accent);
 std::string radialCSS();
 
-inline constexpr std::string_view kDefaultAccent = "#ff6b1a";
 
 }  // namespace varnix

@@ -28,6 +28,8 @@ std::string ingameLua();
 std::string ingameLua(const ScriptValues& values);
 // The fixed text of scripts/varnix_drive/modScript.lua.
 std::string menuLoaderLua();
+// One of the in-game Lua files compiled into the program; "" when unknown.
+std::string_view ingameLuaFile(std::string_view name);
 
 // Writes (only when changed) or, with noInGameMenu, removes the loader and
 // vrnx_menu.lua. Nothing without a user folder.

@@ -112,14 +112,8 @@ std::expected<void, std::string> writeLayout(const fs::path& path, const Json& o
   // Only the top level is put in name order; the game's own entries keep theirs.
   std::stable_sort(out.members().begin(), out.members().end(),
                    [](const Json::Member& a, const Json::Member& b) { return a.first < b.first; });
-  fs::path tmp = path;
-  tmp += ".tmp";
-  if (auto r = writeFileDirect(tmp, out.dumpIndented("  "), 0644); !r) return r;
-  std::error_code ec;
-  fs::rename(tmp, path, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
-    return std::unexpected("UI-Layout " + path.filename().string() + ": " + ec.message());
+  if (auto r = writeFileSafe(path, out.dumpIndented("  "), 0644); !r) {
+    return std::unexpected("UI-Layout " + path.filename().string() + ": " + r.error());
   }
   return {};
 }

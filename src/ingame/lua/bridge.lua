@@ -424,15 +424,26 @@ function G.watch()
     return
   end
   e.idle = 0
-  if U.starts(r, e.prefix) then return end
-  if r == 'play' then
+  if G.left(r) == 'back' then G.nav('play') end
+end
+
+-- Leaving a game screen opened from our menu: nil while still on it, 'play'
+-- when driving again, 'back' for the game's own menus, which are replaced by
+-- driving. Either way the mark is cleared and the game runs again.
+function G.left(to)
+  local e = B.ext
+  if not e or U.starts(to, e.prefix) then return nil end
+  if to == 'play' then
     B.ext = nil
     M.pause(false)
-  elseif U.starts(r, 'pause') or U.starts(r, 'menu') then
-    B.ext = nil
-    G.nav('play')
-    M.pause(false)
+    return 'play'
   end
+  if U.starts(to, 'pause') or U.starts(to, 'menu') then
+    B.ext = nil
+    M.pause(false)
+    return 'back'
+  end
+  return nil
 end
 
 -- A mark is stale when the game has shown nothing for a while (not for the big map).
@@ -472,17 +483,8 @@ function H.router()
     local to = type(route) == 'string' and route or ''
     B.route = to
     if B.ext then
-      if U.starts(to, B.ext.prefix) then return orig(route, ...) end
-      if to == 'play' then
-        B.ext = nil
-        M.pause(false)
-        return orig(route, ...)
-      end
-      if U.starts(to, 'pause') or U.starts(to, 'menu') then
-        -- Leaving a game screen opened from our menu goes back to driving.
-        B.ext = nil
+      if G.left(to) == 'back' then
         B.route = 'play'
-        M.pause(false)
         return orig('play', ...)
       end
       return orig(route, ...)
