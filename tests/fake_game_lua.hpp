@@ -44,6 +44,19 @@ struct FakeGameRun {
   }
 };
 
+// The stand-in's call record, one JSON object per line; a last line still
+// being written is left for the next look.
+inline FakeGameRun readFakeGameRecord(const std::filesystem::path& file) {
+  FakeGameRun run;
+  auto text = readFile(file);
+  if (!text) return run;
+  run.recordText = *text;
+  for (size_t start = 0, end; (end = text->find('\n', start)) != std::string::npos; start = end + 1) {
+    if (auto j = Json::parse(std::string_view(*text).substr(start, end - start))) run.calls.push_back(std::move(*j));
+  }
+  return run;
+}
+
 struct FakeGameLuaOptions {
   std::filesystem::path dir;         // work folder: the game folder and the record live here
   std::filesystem::path userFolder;  // "" for none
@@ -71,20 +84,9 @@ inline FakeGameRun runFakeGameLua(const FakeGameLuaOptions& o) {
   for (const auto& [k, v] : o.env) env[k] = v;
   auto child = platform::spawn({.program = FAKE_GAME_BINARY, .args = o.args, .workDir = o.dir, .extraEnv = env});
   if (!child) return run;
-  run.exitCode = platform::waitChild(child->pid).value_or(-1);
-  auto text = readFile(record);
-  if (!text) return run;
-  run.recordText = *text;
-  size_t start = 0;
-  while (start < text->size()) {
-    size_t end = text->find('\n', start);
-    if (end == std::string::npos) end = text->size();
-    if (end > start) {
-      auto j = Json::parse(std::string_view(*text).substr(start, end - start));
-      if (j) run.calls.push_back(std::move(*j));
-    }
-    start = end + 1;
-  }
+  const int exitCode = platform::waitChild(child->pid).value_or(-1);
+  run = readFakeGameRecord(record);
+  run.exitCode = exitCode;
   return run;
 }
 

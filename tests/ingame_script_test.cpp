@@ -10,6 +10,7 @@
 #include "core/json.hpp"
 #include "core/settings.hpp"
 #include "ingame/game_theme.hpp"
+#include "ingame/ingame_api.hpp"
 #include "ingame/ingame_script.hpp"
 #include "lua_eval.hpp"
 #include "test_support.hpp"
@@ -51,6 +52,23 @@ TEST(IngameScript, ScriptIsValidLuaAndCarriesItsValues) {
   ASSERT_TRUE(loader) << loader.error();
   EXPECT_EQ(*loader, "ok");
   EXPECT_TRUE(menuLoaderLua().starts_with("--")) << "the first line says what the file is";
+}
+
+// The overlay in the game sends its commands straight to the game, so the
+// script checks setting names itself; its list must be the launcher's.
+TEST(IngameScript, ScriptKnowsTheSettingsTheLauncherKnows) {
+  const std::string_view lua = ingameLuaFile("bridge.lua");
+  const auto start = lua.find("local SETTING_KEYS = {");
+  ASSERT_NE(start, std::string_view::npos);
+  const std::string_view list = lua.substr(start, lua.find('}', start) - start);
+  std::vector<std::string> names;
+  for (size_t open = list.find('\''); open != std::string_view::npos;) {
+    const size_t close = list.find('\'', open + 1);
+    names.emplace_back(list.substr(open + 1, close - open - 1));
+    open = list.find('\'', close + 1);
+  }
+  EXPECT_EQ(names.size(), 94u);
+  for (const auto& name : names) EXPECT_TRUE(knownGameSetting(name)) << name;
 }
 
 TEST(IngameScript, LoaderFilesAreWrittenOnlyWhenChanged) {

@@ -27,19 +27,7 @@ using test::FakeGameRun;
 
 const std::vector<std::string> kLevel = {"-level", "gridmap_v2/info.json"};
 
-std::vector<Json> readRecord(const fs::path& file) {
-  std::vector<Json> out;
-  auto text = readFile(file);
-  if (!text) return out;
-  size_t start = 0;
-  while (start < text->size()) {
-    size_t end = text->find('\n', start);
-    if (end == std::string::npos) break;  // a line still being written
-    if (auto j = Json::parse(std::string_view(*text).substr(start, end - start))) out.push_back(std::move(*j));
-    start = end + 1;
-  }
-  return out;
-}
+std::vector<Json> readRecord(const fs::path& file) { return test::readFakeGameRecord(file).calls; }
 
 // Index of the first line at or after `from` with this call (and, when given,
 // a first argument containing `text`); -1 when none.
@@ -247,7 +235,7 @@ TEST_F(IngameBridge, EscapeOpensOurMenuOnlyInALevel) {
     std::string name;
     bool level;
   };
-  for (const Case c : {Case{"in a level", true}, Case{"main menu", false}}) {
+  for (const Case& c : {Case{"in a level", true}, Case{"main menu", false}}) {
     std::vector<std::string> args = c.level ? kLevel : std::vector<std::string>{};
     args.push_back("-lua");
     args.push_back(luaArgInline(escape));
@@ -326,9 +314,9 @@ TEST_F(IngameBridge, LoadingScreenFollowsTheStart) {
   const int ready = findCall(run.calls, "be.executeJS", "text:\\\"ready\\\"");
   const int gone = findCall(run.calls, "be.executeJS", "opacity=\\\"0\\\"");
   EXPECT_GE(map, 0);
-  EXPECT_GT(gone, map);
+  EXPECT_GT(ready, map);
+  EXPECT_GT(gone, ready);
   EXPECT_GT(run.calls[gone]["t"].asDouble(), 3) << "hidden only once the level is there";
-  (void)ready;
 }
 
 }  // namespace
@@ -341,7 +329,7 @@ namespace {
 // game's page only as a JavaScript string literal that reads back the same.
 TEST_F(IngameBridge, OutsideTextIsQuotedForThePage) {
   ASSERT_TRUE(writeFileDirect(bridge("vrnx_loading.json"), R"({"on":true})"));
-  const std::string text = "Server \"x\" '</script>\n\\ \xE2\x80\xA8end";
+  const std::string text = "Server \"x\" '</script>\n\\ \xE2\x80\xA8" "end";
   const std::string script = "fake.after(0.5, function() VRNX_loadingText(" + luaQuote(text) +
                              ") end) fake.after(0.6, function() VRNX_loadingText('\\010') end)";
   FakeGameRun run = runToEnd({"-lua", luaArgInline(script)}, 1);

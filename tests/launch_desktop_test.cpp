@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "fake_game_lua.hpp"
 #include "launch_fixture.hpp"
 
 namespace varnix {
@@ -27,20 +28,8 @@ std::string phaseOf(test::LauncherProcess& launcher) {
 constexpr const char* kFullStart =
     R"({"level":"italy","spawn":"spawn_02","model":"pickup","config":"d25_crew","time":480,"weather":"rain","env":{"gravity":5}})";
 
-// The stand-in's Lua call record: one JSON object per line.
 std::vector<Json> luaCalls(const fs::path& file, std::string_view call) {
-  std::vector<Json> out;
-  const std::string text = readFile(file).value_or("");
-  for (size_t start = 0; start < text.size();) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    if (auto line = Json::parse(std::string_view(text).substr(start, end - start));
-        line && (*line)["call"].asString() == call) {
-      out.push_back(*line);
-    }
-    start = end + 1;
-  }
-  return out;
+  return test::readFakeGameRecord(file).of(call);
 }
 
 TEST(DesktopLaunch, StartRunsAndEndsWithTheGamesWindow) {

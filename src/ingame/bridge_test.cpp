@@ -315,7 +315,7 @@ TEST_F(BridgeFiles, LoopTakesEventsAndIgnoresBrokenFiles) {
   const int64_t now = nowUnixMillis() / 1000;
   auto writeEvt = [&](const std::string& text) { ASSERT_TRUE(writeFileDirect(bridge("vrnx_evt.json"), text)); };
 
-  for (const std::string bad : {std::string(R"({"seq":4,"evt":"me)"), std::string("\x01\x02garbage"), std::string(),
+  for (const std::string& bad : {std::string(R"({"seq":4,"evt":"me)"), std::string("\x01\x02garbage"), std::string(),
                                 std::string(R"({"seq":0,"evt":"none"})")}) {
     writeEvt(bad);
     ingameTick(1);

@@ -272,6 +272,8 @@ TEST_F(GameWatch, MultiplayerJoinWait) {
     waiter.join();
     EXPECT_EQ(result.load(), c.want ? 1 : 0) << c.name;
     EXPECT_EQ(desk.fronts.load(), 1) << c.name << ": the progress view is shown over the game";
+    std::lock_guard lock(desk.mu);
+    EXPECT_FALSE(desk.windows.empty()) << c.name << ": ended by its own cause, not by the scripted window running out";
   }
 }
 
