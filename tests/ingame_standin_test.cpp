@@ -134,13 +134,19 @@ TEST_F(IngameBridge, MenuCommandsAndStatusWithTheRunningGame) {
   ASSERT_GE(paused, 0);
   EXPECT_GE(findCall(calls, "be.executeJS", "varnixPause"), 0);
   EXPECT_GE(findCall(calls, "be.executeJS", "visibility='visible'"), 0);
-  // The status written right after the menu event carries its name and number.
-  const int menuWrite = findCall(calls, "writeFile", "vrnx_evt.json", paused);
+  // The status written right after the menu event carries its name and
+  // number. The game writes it on a later tick: the record is read until then.
+  int menuWrite = -1, statusWrite = -1;
+  loopUntil([&] {
+    calls = readRecord(record_);
+    menuWrite = findCall(calls, "writeFile", "vrnx_evt.json", paused);
+    statusWrite = menuWrite < 0 ? -1 : findCall(calls, "writeFile", "vrnx_evt.json", menuWrite + 1);
+    return statusWrite >= 0;
+  });
   ASSERT_GE(menuWrite, 0);
   auto evt = Json::parse(argOf(calls[menuWrite], 1).asString());
   ASSERT_TRUE(evt);
   EXPECT_EQ((*evt)["evt"].asString(), "menu");
-  const int statusWrite = findCall(calls, "writeFile", "vrnx_evt.json", menuWrite + 1);
   ASSERT_GE(statusWrite, 0);
   auto status = Json::parse(argOf(calls[statusWrite], 1).asString());
   ASSERT_TRUE(status);
