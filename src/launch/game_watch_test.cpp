@@ -150,7 +150,8 @@ TEST_F(GameWatch, EndedProcessWithoutWindowExitsAfterTheDoneTicks) {
   const GameState g = getGameState();
   EXPECT_EQ(g.Phase, "exited");
   EXPECT_FALSE(g.Window);
-  EXPECT_EQ(desk.fronts.load(), 1);
+  // The launcher comes forward right after the record is let go.
+  EXPECT_TRUE(eventually([&] { return desk.fronts.load() == 1; }));
   EXPECT_EQ(desk.hides.load(), 0);
 }
 
@@ -158,7 +159,7 @@ TEST_F(GameWatch, AWindowlessRunningProcessIsGivenUp) {
   ASSERT_TRUE(startTracked(program({"/bin/sleep", "3"}), "sp", nullptr));
   ASSERT_TRUE(eventually(over));
   EXPECT_EQ(getGameState().Phase, "idle") << "still running, but no window within the limit";
-  EXPECT_EQ(desk.fronts.load(), 1);
+  EXPECT_TRUE(eventually([&] { return desk.fronts.load() == 1; }));
 }
 
 TEST_F(GameWatch, TheWindowsProcessEndingEndsTheGame) {
