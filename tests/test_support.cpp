@@ -74,7 +74,7 @@ LauncherProcess::LauncherProcess(const fs::path& dataDir, Options options) {
                                 .captureOutput = true});
   if (!child) throw std::runtime_error(child.error());
   pid_ = child->pid;
-  std::thread([fd = child->outputFd, file = logFile_] {
+  std::thread([fd = child->outputFd, file = logFile_, done = outputDone_] {
     std::ofstream out(file, std::ios::app);
     char buf[4096];
     for (;;) {
@@ -84,6 +84,7 @@ LauncherProcess::LauncherProcess(const fs::path& dataDir, Options options) {
       out.flush();
     }
     ::close(fd);
+    *done = true;
   }).detach();
   if (!options.waitForListening) return;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
@@ -116,6 +117,8 @@ std::string LauncherProcess::log() const {
 std::optional<int> LauncherProcess::waitExit(std::chrono::milliseconds timeout) {
   if (exit_) return exit_;
   exit_ = platform::waitChild(pid_, timeout);
+  // The last lines may still be on their way from the pipe to the log file.
+  for (int i = 0; exit_ && !*outputDone_ && i < 100; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return exit_;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // Helpers for tests that run the real launcher program.
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +64,8 @@ class LauncherProcess {
   std::filesystem::path logFile_;
   std::string url_;
   std::optional<int> exit_;
+  // Set by the reader thread once the output is all in the log file.
+  std::shared_ptr<std::atomic<bool>> outputDone_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 std::string gunzip(const std::string& data);
