@@ -1,7 +1,10 @@
 #include "test_support.hpp"
 
+#include "core/outside_services.hpp"
+
 #include <sys/socket.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -67,6 +70,9 @@ LauncherProcess::LauncherProcess(const fs::path& dataDir, Options options) {
   logFile_ = dataDir.parent_path() / (dataDir.filename().string() + "-stderr-" + std::to_string(++counter) + ".log");
   // The launcher's output is captured and copied to a file by a reader thread.
   options.env["VRNX_DATA"] = dataDir.string();
+  // No test reaches a real outside service: those a test does not point at a
+  // stand-in go to a closed loopback port.
+  for (std::string_view service : outsideServiceNames()) options.env.try_emplace(std::string(service), kNoService);
   auto child = platform::spawn({.program = VARNIX_BINARY,
                                 .args = options.args,
                                 .extraEnv = options.env,
@@ -158,6 +164,73 @@ std::string gunzip(const std::string& data) {
   } while (rc == Z_OK);
   inflateEnd(&zs);
   return rc == Z_STREAM_END ? out : std::string();
+}
+
+namespace {
+
+// One CA for every stand-in of this test process, so that the process can
+// trust them all through one VRNX_CA_FILE.
+const fs::path& sharedTLSDir() {
+  static TempDir dir;
+  return dir.path();
+}
+
+}  // namespace
+
+WebStandin::WebStandin(const fs::path& root, Options options) : root_(root) {
+  static std::atomic<int> counter{0};
+  fs::create_directories(root_);
+  log_ = sharedTLSDir() / ("requests-" + std::to_string(++counter) + ".jsonl");
+  std::vector<std::string> args = {"--root", root_.string(), "--tls", sharedTLSDir().string(), "--log", log_.string()};
+  if (options.plainHttp) args.push_back("--http");
+  auto child = platform::spawn({.program = WEB_STANDIN_BINARY,
+                                .args = args,
+                                .tiedToLauncher = true,
+                                .captureOutput = true,
+                                .captureStdoutOnly = true});
+  if (!child) throw std::runtime_error(child.error());
+  pid_ = child->pid;
+  std::string line;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd p{child->outputFd, POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    char buf[256];
+    ssize_t n = ::read(child->outputFd, buf, sizeof buf);
+    if (n <= 0) break;
+    line.append(buf, static_cast<size_t>(n));
+  }
+  ::close(child->outputFd);
+  auto at = line.find("listening on ");
+  auto end = line.find('\n');
+  if (at == std::string::npos || end == std::string::npos) {
+    platform::killProcess(pid_);
+    throw std::runtime_error("web stand-in did not start: " + line);
+  }
+  url_ = line.substr(at + 13, end - at - 13);
+  caFile_ = sharedTLSDir() / "ca.pem";
+  if (options.trustInThisProcess && !options.plainHttp) ::setenv("VRNX_CA_FILE", caFile_.c_str(), 1);
+}
+
+WebStandin::~WebStandin() {
+  platform::killProcess(pid_);
+  platform::waitChild(pid_, std::chrono::seconds(5));
+}
+
+void WebStandin::setRoutes(const std::string& json) const {
+  std::ofstream out(root_ / "_routes.json.tmp", std::ios::binary | std::ios::trunc);
+  out << json;
+  out.close();
+  fs::rename(root_ / "_routes.json.tmp", root_ / "_routes.json");
+}
+
+std::vector<std::string> WebStandin::requests() const {
+  std::vector<std::string> out;
+  std::ifstream in(log_);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) out.push_back(line);
+  }
+  return out;
 }
 
 }  // namespace varnix::test

@@ -33,6 +33,10 @@ void touch(const std::filesystem::path& file, const std::string& text = "");
 using ZipEntries = std::vector<std::pair<std::string, std::string>>;
 void writeZip(const std::filesystem::path& path, const ZipEntries& entries, bool store = false);
 
+// Where launchers under test find the outside services a test does not
+// stand in for: a closed loopback port.
+inline constexpr const char* kNoService = "https://127.0.0.1:9/";
+
 // A loopback port that was free a moment ago.
 int freePort();
 
@@ -69,5 +73,33 @@ class LauncherProcess {
 };
 
 std::string gunzip(const std::string& data);
+
+// The stand-in web service (tests/standins/web) serving the files below
+// `root` over HTTPS on loopback with a throwaway CA (see web_standin.cpp for
+// the _routes.json that changes what a path does). The CA goes to launchers
+// as VRNX_CA_FILE; `trustInThisProcess` makes this test process trust it too.
+class WebStandin {
+ public:
+  struct Options {
+    bool plainHttp = false;
+    bool trustInThisProcess = true;
+  };
+  explicit WebStandin(const std::filesystem::path& root) : WebStandin(root, Options{}) {}
+  WebStandin(const std::filesystem::path& root, Options options);
+  ~WebStandin();
+  const std::string& url() const { return url_; }  // "https://127.0.0.1:PORT/"
+  const std::filesystem::path& caFile() const { return caFile_; }
+  // Writes root/_routes.json (read again for every request).
+  void setRoutes(const std::string& json) const;
+  // The requests so far, one JSON text per request (method, path, query, headers).
+  std::vector<std::string> requests() const;
+
+ private:
+  std::filesystem::path root_;
+  std::filesystem::path caFile_;
+  std::filesystem::path log_;
+  std::string url_;
+  platform::Pid pid_ = 0;
+};
 
 }  // namespace varnix::test

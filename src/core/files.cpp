@@ -24,9 +24,7 @@ FileResult writeFileSafe(const std::filesystem::path& path, std::string_view dat
     return written;
   }
   for (int attempt = 1; attempt <= 6; ++attempt) {
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (!ec) return {};
+    if (platform::replaceFile(tmp, path)) return {};
     if (attempt < 6) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   std::error_code ec;

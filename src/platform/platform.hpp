@@ -29,6 +29,27 @@ std::expected<void, std::string> writeWholeFile(const std::filesystem::path& pat
                                                 unsigned mode, bool sync);
 std::expected<std::string, std::string> readWholeFile(const std::filesystem::path& path);
 
+// A file written piece by piece (created or truncated, `mode` before the
+// umask). `finish` flushes it to the disk and closes it; a file dropped
+// without `finish` is closed as it stands.
+class OutputFile {
+ public:
+  static std::expected<OutputFile, std::string> create(const std::filesystem::path& path, unsigned mode);
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&& other) noexcept;
+  ~OutputFile();
+  std::expected<void, std::string> write(std::string_view data);
+  std::expected<void, std::string> finish();
+
+ private:
+  OutputFile() = default;
+  intptr_t handle_ = -1;
+  std::filesystem::path path_;
+};
+
+// Puts `from` in the place of `to` in one step, replacing an existing `to`.
+std::expected<void, std::string> replaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // A file mapped read-only into memory. Mapping costs a few calls where
 // reading a large file into fresh memory costs one fault per page.
 class MappedFile {

@@ -51,6 +51,52 @@ std::expected<void, std::string> writeWholeFile(const std::filesystem::path& pat
   return {};
 }
 
+std::expected<OutputFile, std::string> OutputFile::create(const std::filesystem::path& path, unsigned mode) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd < 0) return std::unexpected(errnoText("open " + path.string()));
+  OutputFile f;
+  f.handle_ = fd;
+  f.path_ = path;
+  return f;
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_)) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+    handle_ = std::exchange(other.handle_, -1);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+OutputFile::~OutputFile() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+std::expected<void, std::string> OutputFile::write(std::string_view data) {
+  if (handle_ < 0) return std::unexpected("write " + path_.string() + ": closed");
+  if (!writeAll(static_cast<int>(handle_), data)) return std::unexpected(errnoText("write " + path_.string()));
+  return {};
+}
+
+std::expected<void, std::string> OutputFile::finish() {
+  if (handle_ < 0) return std::unexpected("close " + path_.string() + ": closed");
+  int fd = static_cast<int>(std::exchange(handle_, -1));
+  std::string err;
+  if (::fsync(fd) != 0) err = errnoText("sync " + path_.string());
+  if (::close(fd) != 0 && err.empty()) err = errnoText("close " + path_.string());
+  if (!err.empty()) return std::unexpected(err);
+  return {};
+}
+
+std::expected<void, std::string> replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(errnoText("rename " + from.string()));
+  return {};
+}
+
 std::expected<std::string, std::string> readWholeFile(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(errnoText("open " + path.string()));

@@ -1,0 +1,88 @@
+#include "core/download.hpp"
+
+#include <fmt/format.h>
+#include <openssl/evp.h>
+
+#include <atomic>
+#include <memory>
+#include <system_error>
+
+#include "core/http_client.hpp"
+#include "core/settings_api.hpp"
+#include "platform/platform.hpp"
+#include "platform/process_id.hpp"
+
+namespace varnix {
+
+namespace {
+
+std::filesystem::path partFileFor(const std::filesystem::path& target) {
+  static std::atomic<uint64_t> counter{0};
+  auto part = target;
+  part += fmt::format(".{}-{}.part", platform::currentProcessId(), counter.fetch_add(1));
+  return part;
+}
+
+std::string hex(const unsigned char* bytes, unsigned n) {
+  std::string out;
+  for (unsigned i = 0; i < n; ++i) out += fmt::format("{:02x}", bytes[i]);
+  return out;
+}
+
+}  // namespace
+
+std::string userAgent() { return std::string("Varnix-Launcher/") + kAppVersion; }
+
+std::expected<void, std::string> download(const std::string& link, const std::filesystem::path& target,
+                                          const DownloadProgress& progress, const DownloadOptions& options) {
+  const auto part = partFileFor(target);
+  auto file = platform::OutputFile::create(part, 0666);
+  if (!file) return std::unexpected(file.error());
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> sha(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  EVP_DigestInit_ex(sha.get(), EVP_sha256(), nullptr);
+  std::string writeError;
+  auto fail = [&](std::string message) -> std::expected<void, std::string> {
+    file = std::unexpected(std::string());  // closes the file before it is removed
+    std::error_code ec;
+    std::filesystem::remove(part, ec);
+    return std::unexpected(std::move(message));
+  };
+
+  HttpClientRequest req{.url = link,
+                        .headers = {{"User-Agent", userAgent()}},
+                        .timeout = options.timeout,
+                        .httpsOnly = options.httpsOnly,
+                        .stallTimeout = std::chrono::seconds(60),
+                        .maxBody = options.maxBytes};
+  req.onBody = [&](std::string_view chunk) {
+    EVP_DigestUpdate(sha.get(), chunk.data(), chunk.size());
+    if (auto w = file->write(chunk); !w) {
+      writeError = w.error();
+      return false;
+    }
+    return true;
+  };
+  if (progress) {
+    req.onProgress = [&](int64_t received, int64_t total) {
+      if (total > 0) progress(static_cast<double>(received) / static_cast<double>(total));
+    };
+  }
+  auto res = httpRequest(req);
+  if (!writeError.empty()) return fail(writeError);
+  if (!res) {
+    if (res.error() == kBodyTooLarge) return fail("Download zu groß");
+    return fail(res.error());
+  }
+  if (res->status != 200) return fail(fmt::format("Download fehlgeschlagen (HTTP {})", res->status));
+  if (auto done = file->finish(); !done) return fail(done.error());
+  if (!options.sha256.empty()) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned n = 0;
+    EVP_DigestFinal_ex(sha.get(), digest, &n);
+    if (hex(digest, n) != options.sha256) return fail("Download beschädigt (Prüfsumme stimmt nicht)");
+  }
+  if (auto moved = platform::replaceFile(part, target); !moved) return fail(moved.error());
+  return {};
+}
+
+}  // namespace varnix
