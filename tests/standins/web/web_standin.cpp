@@ -124,6 +124,10 @@ void serve(const Config& cfg, const httplib::Request& req, httplib::Response& re
   }
   if (type.empty()) type = "application/octet-stream";
   res.status = static_cast<int>(route["status"].asInt().value_or(200));
+  if (body.empty()) {  // a provider of no bytes would never be asked for them
+    res.set_content("", type);
+    return;
+  }
   auto shared = std::make_shared<std::string>(std::move(body));
   const int64_t truncate = route["truncate"].asInt().value_or(-1);
   const int64_t stallMs = route["stallMs"].asInt().value_or(0);
