@@ -38,7 +38,8 @@ async function openFilePage(file, { lang, viewport = { width: 1280, height: 800 
     data.settings.language = lang;
     await writeFile(dataFile, JSON.stringify(data));
   }
-  await page.goto(pathToFileURL(path.join(overlay, file)).href);
+  const [name, query] = file.split('?');
+  await page.goto(pathToFileURL(path.join(overlay, name)).href + (query ? `?${query}` : ''));
   await page.waitForSelector('body[data-ready="1"]', { timeout: 30000 });
   return page;
 }
@@ -69,7 +70,8 @@ test('the pause page changes the vehicle and the time of day through the game', 
   const modRows = page.locator('.pz-veh');
   await until(async () => (await modRows.count()) > 0, 5000, 'mod vehicles');
   const models = await modRows.evaluateAll((rows) => rows.map((r) => r.dataset.model));
-  assert.ok(models.every((m) => /^modcar_|^new_van$/.test(m)), models.join(','));
+  const data = JSON.parse(await readFile(path.join(overlay, 'data.json'), 'utf8'));
+  assert.deepEqual(models, data.vehicles.filter((v) => v.mod).map((v) => v.model), 'the mod vehicles of data.json');
   // Mod vehicles show the previews the launcher made beside the page.
   const thumb = await modRows.first().locator('img').getAttribute('src');
   assert.match(thumb, /^thumbs\/[0-9a-f]{20}\.jpg$/);
