@@ -52,7 +52,7 @@ TEST(DesktopOverlay, AStartInstallsTheOverlayAndTheRepairKeepsIt) {
   auto launcher = install.start();
   const Json levels = test::jsonBody(launcher.get("/api/levels"));
   const Json vehicles = test::jsonBody(launcher.get("/api/vehicles"));
-  auto r = launcher.post("/api/launch", R"({"level":"italy","model":"modcar_0001","config":"mod_sport","time":480,"weather":"rain"})");
+  auto r = test::postLaunch(launcher, R"({"level":"italy","model":"modcar_0001","config":"mod_sport","time":480,"weather":"rain"})");
   ASSERT_EQ(r.status, 200) << r.body;
   ASSERT_TRUE(test::eventually([&] {
     return test::jsonBody(launcher.get("/api/gamestate"))["phase"].asString() == "running";

@@ -83,7 +83,8 @@ TEST(DesktopPauseWindow, OverTheGameAboveItAndWithItsPicture) {
   ASSERT_TRUE(install.error().empty()) << install.error();
   // A game whose UI page runs no scripts: the menu cannot show inside it.
   auto launcher = install.start({{"FAKE_GAME_UI_PAGE", "0"}});
-  auto r = launcher.post("/api/launch", R"({"level":"italy","model":"pickup"})");
+  launcher.get("/api/levels");  // the catalogue is loaded
+  auto r = test::postLaunch(launcher, R"({"level":"italy","model":"pickup"})");
   ASSERT_EQ(r.status, 200) << r.body;
   ASSERT_TRUE(test::eventually([&] {
     return test::jsonBody(launcher.get("/api/gamestate"))["phase"].asString() == "running";
