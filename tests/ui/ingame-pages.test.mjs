@@ -144,19 +144,19 @@ test('the loading page shows the start from loading.json, as text', async () => 
     vehicleName: '<b>Mod</b> Car', brand: 'Brand & <i>Co</i>', configName: 'Sport <script>window.__hit=1</script>', power: 210,
   }));
   const page = await openFilePage('loading.html');
-  assert.equal(await page.locator('#ldTitleText').textContent(), '<img src=x onerror="window.__hit=1">Italia');
-  assert.equal(await page.locator('#ldCarName').textContent(), '<b>Mod</b> Car');
-  assert.equal(await page.locator('#ldBrand').textContent(), 'Brand & <i>Co</i>');
-  assert.equal(await page.locator('#ldConfig').textContent(), 'Sport <script>window.__hit=1</script> · 210 kW');
+  assert.equal(await page.locator('#lpTitleText').textContent(), '<img src=x onerror="window.__hit=1">Italia');
+  assert.equal(await page.locator('#lpCarName').textContent(), '<b>Mod</b> Car');
+  assert.equal(await page.locator('#lpBrand').textContent(), 'Brand & <i>Co</i>');
+  assert.equal(await page.locator('#lpConfig').textContent(), 'Sport <script>window.__hit=1</script> · 210 kW');
   assert.equal(await page.evaluate(() => window.__hit), undefined, 'no markup from the data runs');
-  assert.equal(await page.locator('#ldKind').textContent(), 'Free roam');
-  assert.equal(await page.locator('#ldEnv').textContent(), '19:30 · Rain');
+  assert.equal(await page.locator('#lpKind').textContent(), 'Free roam');
+  assert.equal(await page.locator('#lpEnv').textContent(), '19:30 · Rain');
   assert.deepEqual(await page.evaluate(() => window.__lua), ['VRNX_ldShown()'], 'it tells the game it is shown, nothing else');
   // Stage texts from the in-game script, also the join script's German messages.
   await page.evaluate(() => window.postMessage({ vrnx: 'stage', text: 'vehicle' }, '*'));
-  await until(async () => (await page.locator('#ldStageText').textContent()) === 'Placing the vehicle …', 5000, 'the stage');
+  await until(async () => (await page.locator('#lpStageText').textContent()) === 'Placing the vehicle …', 5000, 'the stage');
   await page.evaluate(() => window.postMessage({ vrnx: 'stage', text: 'Verbinde mit Mein <Server> …' }, '*'));
-  await until(async () => (await page.locator('#ldStageText').textContent()) === 'Connecting to Mein <Server> …', 5000, 'the join text');
+  await until(async () => (await page.locator('#lpStageText').textContent()) === 'Connecting to Mein <Server> …', 5000, 'the join text');
   assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--accent').trim()), '#22cc88');
   assert.deepEqual(page.errors, []);
 });

@@ -66,6 +66,7 @@ function openView(title, content, { wide = false } = {}) {
     content);
   fillIcons(v);
   document.body.classList.add('pz-in-view');
+  document.body.classList.toggle('pz-wide', wide);
   link.wide(wide);
   backTo = closeView;
   const first = v.querySelector('input, button:not(.pz-back)');
@@ -74,7 +75,7 @@ function openView(title, content, { wide = false } = {}) {
 
 function closeView() {
   clear(body());
-  document.body.classList.remove('pz-in-view');
+  document.body.classList.remove('pz-in-view', 'pz-wide');
   link.wide(false);
   backTo = null;
   const b = menuEl().querySelector('button');
@@ -264,7 +265,8 @@ function drawMenu() {
   const mp = !!status.mp;
   const m = menuEl();
   clear(m);
-  m.append(
+  // el() skips empty entries; the DOM's own append would write "null".
+  m.append(...[
     item('play', 'Weiterfahren', () => link.send('resume'), 'pz-resume'),
     item('wrench', 'Fahrzeug reparieren', () => link.send('repair')),
     item('refresh', 'Zurücksetzen', () => link.send('reset')),
@@ -289,7 +291,7 @@ function drawMenu() {
       el('button', { type: 'button', class: 'pz-link', on: { click: () => link.send('openurl', { key: 'website' }) } }, 'Website')),
     ov ? null : item('home', 'Zum Launcher', () => link.toLauncher()),
     item('power', 'Spiel beenden', quit, 'pz-quit'),
-  );
+  ].filter(Boolean));
   fillIcons(m);
 }
 
@@ -298,9 +300,10 @@ function drawHead() {
   const level = data.levels.find((l) => String(l.id).toLowerCase() === String(status.level || '').toLowerCase());
   const veh = data.vehicles.find((v) => v.model === status.model);
   clear(where);
-  where.append(
+  where.append(...[
     level || status.level ? el('b', { dataset: { noi18n: '' } }, level ? level.title : status.level) : el('b', {}, 'Pause'),
-    veh ? el('span', { class: 'muted', dataset: { noi18n: '' } }, `${veh.brand ? `${veh.brand} ` : ''}${veh.name}`) : null);
+    veh ? el('span', { class: 'muted', dataset: { noi18n: '' } }, `${veh.brand ? `${veh.brand} ` : ''}${veh.name}`) : null,
+  ].filter(Boolean));
 }
 
 function applySettings(s) {
