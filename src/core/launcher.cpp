@@ -15,6 +15,7 @@
 #include "core/settings.hpp"
 #include "core/static_files.hpp"
 #include "core/subsystems.hpp"
+#include "core/ui_source.hpp"
 #include "core/wiring.hpp"
 #include "platform/platform.hpp"
 
@@ -109,6 +110,7 @@ int runLauncher(const std::string& program, const std::vector<std::string>& args
   if (!openLogFile(dataRoot() / "launcher.log")) logLine("log: cannot open launcher.log, logging to standard error only");
   callSeam(subsystems().perfRestoreAtStartup);
 
+  setUiSourceFolder(flags->devui);
   static HttpServer server(handlerChain(flags->devui));
   auto bound = server.bind(requested.value_or(ListenAddress{"127.0.0.1", kDefaultPort}));
   if (!bound) {

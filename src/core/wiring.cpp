@@ -5,8 +5,11 @@
 #include "ingame/bridge.hpp"
 #include "ingame/ingame_script.hpp"
 #include "ingame/ingame_state.hpp"
+#include "ingame/overlay_files.hpp"
+#include "ingame/pause_window_open.hpp"
 #include "launch/game_state.hpp"
 #include "launch/game_tracking.hpp"
+#include "platform/pause_window.hpp"
 
 namespace varnix {
 
@@ -26,6 +29,12 @@ void wireSubsystems() {
   s.ingameLoop = ingameLoop;
   s.adoptRunningGame = adoptRunningGame;
   s.gamePhase = gamePhase;
+  s.installOverlayFiles = [] { installOverlayFiles(); };
+  s.ensureOverlayFiles = ensureOverlayFiles;
+  s.ensureRainSound = ensureRainSound;
+  s.writeLoadingInfo = writeLoadingInfo;
+  s.closePauseWindow = platform::closePauseWindow;
+  wirePauseWindow();
 }
 
 }  // namespace varnix

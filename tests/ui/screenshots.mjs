@@ -7,6 +7,7 @@ import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import { startLauncher, openPage, closeBrowser, laterBackends, repoDir, buildDir } from './harness.mjs';
 import { makeServers, statusWithBeamMP } from './play-support.mjs';
+import { shootIngamePages } from './ingame-shots.mjs';
 
 const argv = process.argv.slice(2);
 const devArg = argv.find((a) => a === '--devui' || a.startsWith('--devui='));
@@ -89,6 +90,7 @@ async function main() {
     await sleep(1500);
     await shoot(intro, 'de-tour');
     await intro.context().close();
+    await shootIngamePages(launcher, out, shoot);
   } finally {
     await closeBrowser();
     await launcher.stop();
