@@ -7,6 +7,8 @@
 #include "ingame/ingame_state.hpp"
 #include "launch/game_state.hpp"
 #include "launch/game_tracking.hpp"
+#include "tuning/perf.hpp"
+#include "tuning/perfsettings.hpp"
 
 namespace varnix {
 
@@ -26,6 +28,11 @@ void wireSubsystems() {
   s.ingameLoop = ingameLoop;
   s.adoptRunningGame = adoptRunningGame;
   s.gamePhase = gamePhase;
+  s.perfKeepFor = perfKeepFor;
+  s.perfApply = perfApply;
+  s.perfRestore = perfRestore;
+  s.perfSettingsSync = perfSettingsSync;
+  s.perfRestoreAtStartup = perfRestoreAtStartup;
 }
 
 }  // namespace varnix
