@@ -3,6 +3,8 @@
 // in the German text stands for a number.
 import shellTable from './i18n/shell.js';
 import playTable from './i18n/play.js';
+import settingsTable from './i18n/settings.js';
+import controlsTable from './i18n/controls.js';
 
 const COLS = { en: 1, fr: 2, ru: 3 };
 const SEPS = [' · ', ' – ', ': '];
@@ -85,6 +87,8 @@ export function tr(text, lang) {
 
 // The shell's lines win where both tables know a text.
 addTable(playTable);
+addTable(settingsTable);
+addTable(controlsTable);
 addTable(shellTable);
 
 // ---- the document ----
