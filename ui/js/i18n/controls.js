@@ -41,4 +41,5 @@ Fahrzeugspezifisch|Vehicle-specific|Spécifique au véhicule|Для конкре
 Karte|Map|Carte|Карта
 Radialmenü|Radial menu|Menu radial|Радиальное меню
 Sonstiges|Other|Autres|Прочее
+Speichern|Save|Enregistrer|Сохранить
 `;

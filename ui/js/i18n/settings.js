@@ -244,4 +244,10 @@ M|M|M|M
 bar|bar|bar|бар
 psi|psi|psi|psi
 kPa|kPa|kPa|кПа
+Varnix.drive|Varnix.drive|Varnix.drive|Varnix.drive
+-# EV|-# EV|-# EV|-# EV
+Deutsch|Deutsch|Deutsch|Deutsch
+English|English|English|English
+Français|Français|Français|Français
+Русский|Русский|Русский|Русский
 `;

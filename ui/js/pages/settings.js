@@ -202,7 +202,7 @@ function reshadeCard() {
 function launcherTab() {
   const s = state.settings;
   const save = (patch) => saveSetting(patch).then(() => render()).catch((e) => toast(e.message, 'err'));
-  const accent = el('div', { class: 'set-swatches' }, ACCENTS.map((c) => el('button', {
+  const accent = el('div', { class: 'set-swatches', attrs: { 'data-noi18n': true } }, ACCENTS.map((c) => el('button', {
     class: ['swatch', (s.accent || ACCENTS[0]) === c && 'on'], type: 'button', style: { '--c': c }, attrs: { 'aria-label': c },
     on: { click: () => save({ accent: c }) } })));
   const args = el('input', { class: 'input set-input', value: s.extraArgs || '', placeholder: 'z. B. -gfx vk', attrs: { 'aria-label': 'Weitere Startparameter' } });
