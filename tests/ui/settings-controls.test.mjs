@@ -5,9 +5,9 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
-import { readFile } from 'node:fs/promises';
+import { copyFile, mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { startLauncher, openPage, closeBrowser, until, laterBackends } from './harness.mjs';
+import { startLauncher, openPage, closeBrowser, until, laterBackends, buildDir } from './harness.mjs';
 
 after(closeBrowser);
 
@@ -87,6 +87,54 @@ test('both pages in English have no untranslated texts', async () => {
       }
       assert.deepEqual([...seen], [], `${id}: untranslated`);
     }
+  } finally {
+    await launcher.stop();
+  }
+});
+
+const standIn = path.join(buildDir, 'tests', 'standins', 'fake_game');
+const desktopSkip = !process.env.DISPLAY ? 'needs a desktop (run under tests/with-desktop.sh)'
+  : !existsSync(standIn) ? `stand-in game missing: ${standIn}` : false;
+
+test('performance mode switched on the page: large mods off for the drive and back after it', { skip: desktopSkip }, async () => {
+  const launcher = await startLauncher();
+  try {
+    const bin = path.join(launcher.gamePath, 'BinLinux');
+    await mkdir(bin, { recursive: true });
+    await copyFile(standIn, path.join(bin, 'BeamNG.drive.x64'));
+    await writeFile(path.join(bin, 'fake_game.env'), 'FAKE_GAME_MODE=close\nFAKE_GAME_CLOSE_AFTER_S=6\nFAKE_GAME_LUA=0\n');
+    // A 21 MiB mod the drive does not need, in a register of the game's own layout.
+    const mods = path.join(launcher.userPath, 'mods');
+    await writeFile(path.join(mods, 'big_pack.zip'), Buffer.alloc(21 * 1024 * 1024));
+    const db = path.join(mods, 'db.json');
+    const register = { header: { version: 1.1 }, mods: { big_pack: { active: true, filename: 'big_pack.zip', fullpath: '/mods/big_pack.zip' } } };
+    const dbBefore = JSON.stringify(register, null, 4);
+    await writeFile(db, dbBefore);
+    const local = path.join(launcher.userPath, 'settings', 'settings.json');
+    const localBefore = await text(local);
+
+    const page = await openPage(launcher.url, { mock: laterBackends });
+    await page.click('#nav button[data-page="settings"]');
+    await page.waitForSelector('#page-settings.on .set-card');
+    await page.locator('#page-settings .set-card', { hasText: 'Performance-Modus' }).locator('.tgl').click();
+    await until(() => existsSync(path.join(launcher.dataDir, 'perf-settings.json')), 15000, 'settings lowered');
+    assert.match(await text(local), /"GraphicShadowsQuality": "High"/);
+
+    const r = await fetch(`${launcher.url}/api/launch`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ level: 'italy', model: 'pickup' }) });
+    assert.equal(r.status, 200, await r.text());
+    await until(async () => (await (await fetch(`${launcher.url}/api/gamestate`)).json()).phase === 'running', 30000, 'the game window');
+    assert.equal(JSON.parse(await text(db)).mods.big_pack.active, false);
+    await until(() => !existsSync(path.join(launcher.dataDir, 'perf-restore.json')), 60000, 'the mods back');
+    assert.equal(await text(db), dbBefore);
+
+    // The launch overlay followed the drive; back on Einstellungen the switch goes off.
+    await page.waitForSelector('#loading', { state: 'hidden', timeout: 40000 });
+    await page.click('#nav button[data-page="settings"]');
+    await page.waitForSelector('#page-settings.on .set-card');
+    await page.locator('#page-settings .set-card', { hasText: 'Performance-Modus' }).locator('.tgl').click();
+    await until(() => !existsSync(path.join(launcher.dataDir, 'perf-settings.json')), 15000, 'settings back');
+    assert.equal(await text(local), localBefore);
+    assert.deepEqual(page.errors, []);
   } finally {
     await launcher.stop();
   }
