@@ -34,6 +34,9 @@ export function keyCap(control) {
   return c.length <= 2 ? c.toUpperCase() : c;
 }
 
+// A device name from the game's files stays as it is; keyboard and mouse carry the launcher's own.
+const gameName = (d) => !!d.name && d.type !== 'keyboard' && d.type !== 'mouse';
+
 const isSteeringDevice = (d) => d.steering && d.type !== 'keyboard' && d.type !== 'mouse';
 
 // The first device with steering data that is not a keyboard, else the first.
@@ -49,7 +52,7 @@ function renderList() {
       on: { click: () => { selected = d.id; render(); } } },
       el('span', { class: 'ctl-dev-ic' }, icon(ic)),
       el('span', { class: 'ctl-dev-text' },
-        el('span', { class: 'ctl-dev-name', title: d.name || label, attrs: d.name ? { 'data-noi18n': true } : null }, d.name || label),
+        el('span', { class: 'ctl-dev-name', title: d.name || label, attrs: gameName(d) ? { 'data-noi18n': true } : null }, d.name || label),
         el('span', { class: 'ctl-dev-sub' }, `${label} · ${d.bindings.length} Belegungen`)),
       d.hasDiff ? el('span', { class: 'pill ctl-badge' }, 'Eigene') : null));
   }
@@ -96,7 +99,7 @@ function renderDetail() {
   const d = view.devices.find((x) => x.id === selected);
   if (!d) { detail.append(el('div', { class: 'empty-state' }, 'Keine Geräte gefunden.')); return; }
   const [ic, label] = typeInfo(d.type);
-  detail.append(el('div', { class: 'ctl-title' }, icon(ic), el('div', null, el('h2', { attrs: d.name ? { 'data-noi18n': true } : null }, d.name || label), el('span', { class: 'set-hint' }, label))));
+  detail.append(el('div', { class: 'ctl-title' }, icon(ic), el('div', null, el('h2', { attrs: gameName(d) ? { 'data-noi18n': true } : null }, d.name || label), el('span', { class: 'set-hint' }, label))));
   if (isSteeringDevice(d)) detail.append(steeringCard(d));
   const groups = new Map();
   for (const b of d.bindings) {
