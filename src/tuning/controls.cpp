@@ -15,6 +15,7 @@
 #include "core/log.hpp"
 #include "launch/game_state.hpp"
 #include "mods/game_running.hpp"
+#include "tuning/gamesettings.hpp"
 #include "tuning/json_map.hpp"
 
 namespace varnix {
@@ -245,11 +246,7 @@ std::expected<SteeringResult, std::string> setSteering(const fs::path& userFolde
 }
 
 void handleControls(const Request& req, Response& res) {
-  const fs::path gameFolder = [] {
-    const GameData& data = gameData();
-    std::shared_lock lock(data.mu);
-    return fs::path(data.Path);
-  }();
+  const fs::path gameFolder = tuningGameFolder();
   const fs::path userFolder = userPath();
   Json answer = Json::object();
   if (req.method == "POST") {

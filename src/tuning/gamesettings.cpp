@@ -30,6 +30,12 @@ JSONMap readForView(const fs::path& path) { return readJSONMapChecked(path).valu
 
 }  // namespace
 
+fs::path tuningGameFolder() {
+  std::string folder = catalogueStatus().gamePath;
+  if (folder.empty()) folder = detectGamePath();
+  return folder;
+}
+
 std::mutex& gameSettingsLock() {
   static std::mutex mu;
   return mu;
@@ -48,7 +54,7 @@ JSONMap settingDefaults(const fs::path& gameFolder) {
   return defaults;
 }
 
-JSONMap settingDefaults() { return settingDefaults(catalogueStatus().gamePath); }
+JSONMap settingDefaults() { return settingDefaults(tuningGameFolder()); }
 
 std::string storageKind(const Json& defaultsEntry) {
   if (!defaultsEntry.isArray() || defaultsEntry.items().empty()) return {};

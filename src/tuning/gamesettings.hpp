@@ -15,6 +15,10 @@
 
 namespace varnix {
 
+// The game installation folder: the catalogue's, or while the catalogue is
+// still loading, the one detection finds; empty when there is none.
+std::filesystem::path tuningGameFolder();
+
 // Held around every read-modify-write of the settings files (the settings
 // page and performance mode share it).
 std::mutex& gameSettingsLock();

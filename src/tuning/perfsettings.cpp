@@ -100,7 +100,7 @@ std::optional<Json> perfTweakValue(const Json& current, bool present, const Perf
 }
 
 PerfSettingsPlaces currentPerfSettingsPlaces() {
-  return {dataRoot(), catalogueStatus().gamePath, userPath()};
+  return {dataRoot(), tuningGameFolder(), userPath()};
 }
 
 std::expected<int, std::string> perfSettingsApply(const PerfSettingsPlaces& places) {

@@ -147,7 +147,7 @@ Json upscalerState(const fs::path& gameFolder) {
   return state;
 }
 
-Json upscalerState() { return upscalerState(catalogueStatus().gamePath); }
+Json upscalerState() { return upscalerState(tuningGameFolder()); }
 
 std::expected<void, std::string> applyUpscalerRequest(const fs::path& gameFolder, const Json& body) {
   const fs::path bin = binFolder(gameFolder);
@@ -191,7 +191,7 @@ std::expected<void, std::string> applyUpscalerRequest(const fs::path& gameFolder
 }
 
 void handleUpscaler(const Request& req, Response& res) {
-  const fs::path gameFolder = catalogueStatus().gamePath;
+  const fs::path gameFolder = tuningGameFolder();
   if (req.method == "POST") {
     if (auto running = errGameRunning(); !running) return jsonErr(res, 409, running.error());
     if (gameFolder.empty()) return jsonErr(res, 400, kNoGameFolder);
