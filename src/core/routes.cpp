@@ -13,6 +13,9 @@
 #include "launch/singleplayer.hpp"
 #include "ingame/ingame_api.hpp"
 #include "ingame/pause_picture.hpp"
+#include "tuning/controls.hpp"
+#include "tuning/gamesettings.hpp"
+#include "tuning/upscaler.hpp"
 
 namespace varnix {
 
@@ -43,6 +46,9 @@ Handler routes(const std::filesystem::path& devui) {
   r.add("/api/ingame", handleIngame);
   r.add("/api/pausebg", handlePauseBg);
   r.add("/api/pausemetrics", handlePauseMetrics);
+  r.add("/api/gamesettings", handleGameSettings);
+  r.add("/api/upscaler", handleUpscaler);
+  r.add("/api/controls", handleControls);
   return [router](const Request& req, Response& res) { (*router)(req, res); };
 }
 

@@ -10,6 +10,8 @@
 #include "launch/game_state.hpp"
 #include "launch/game_tracking.hpp"
 #include "platform/pause_window.hpp"
+#include "tuning/perf.hpp"
+#include "tuning/perfsettings.hpp"
 
 namespace varnix {
 
@@ -35,6 +37,11 @@ void wireSubsystems() {
   s.writeLoadingInfo = writeLoadingInfo;
   s.closePauseWindow = platform::closePauseWindow;
   wirePauseWindow();
+  s.perfKeepFor = perfKeepFor;
+  s.perfApply = perfApply;
+  s.perfRestore = perfRestore;
+  s.perfSettingsSync = perfSettingsSync;
+  s.perfRestoreAtStartup = perfRestoreAtStartup;
 }
 
 }  // namespace varnix

@@ -4,6 +4,8 @@
 import shellTable from './i18n/shell.js';
 import playTable from './i18n/play.js';
 import pauseTable from './i18n/pause.js';
+import settingsTable from './i18n/settings.js';
+import controlsTable from './i18n/controls.js';
 
 const COLS = { en: 1, fr: 2, ru: 3 };
 const SEPS = [' · ', ' – ', ': '];
@@ -87,6 +89,8 @@ export function tr(text, lang) {
 // The shell's lines win where both tables know a text.
 addTable(playTable);
 addTable(pauseTable);
+addTable(settingsTable);
+addTable(controlsTable);
 addTable(shellTable);
 
 // ---- the document ----
