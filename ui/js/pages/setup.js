@@ -22,8 +22,16 @@ function rows() {
     el('span', { class: 'path-ic' }, icon(ic)),
     el('span', { class: 'path-label' }, label),
     value ? el('span', { class: 'path-val', dataset: { noi18n: '' }, title: value }, value) : el('span', { class: 'path-val' }, 'nicht gefunden'));
+  // How a start runs: the native build, or the Windows build through Steam's Proton.
+  const start = { native: 'nativ', steam: 'über Steam (Proton)', 'steam-flatpak': 'über Steam (Proton)' }[s.gameStart];
+  const startRow = start || !s.gameStartError ? row('play', 'Spielstart', start)
+    : el('div', { class: 'path-row missing' },
+      el('span', { class: 'path-ic' }, icon('alert')),
+      el('span', { class: 'path-label' }, 'Spielstart'),
+      el('span', { class: 'path-val', title: s.gameStartError }, s.gameStartError));
   return [
     row('folder', 'Spielordner', s.gamePath),
+    startRow,
     row('user', 'Benutzerordner', s.userPath),
     row('server', 'BeamMP-Launcher', s.beammpPath),
     row('layers', 'Cache', s.cacheDir),
