@@ -50,14 +50,14 @@ TEST(DesktopSteamLaunch, AProtonGameIsStartedThroughSteamAndFollowedByItsWindow)
   const fs::path steamRecord = install.dir() / "steam.json";
   test::touch(install.data() / "settings.json", R"({"windowMode":"windowed","afterLaunch":"minimize"})");
 
-  // Steam takes longer than the ticks a started process that ended gets to
-  // show a window: its own end must not end the start.
+  // Steam takes longer (15 s) than the ten ticks a started process that ended
+  // gets to show a window: its own end must not end the start.
   auto launcher = install.start({{"VRNX_GAMEPATH", ""},
                                  {"VRNX_USERPATH", ""},
                                  {"PATH", bin.string() + ":/usr/bin:/bin"},
                                  {"FAKE_BROWSER_WINDOW_TITLE", "Varnix.drive"},
                                  {"FAKE_STEAM_LOG", steamRecord.string()},
-                                 {"FAKE_STEAM_DELAY_MS", "12000"},
+                                 {"FAKE_STEAM_DELAY_MS", "15000"},
                                  {"FAKE_GAME_MODE", "close"},
                                  {"FAKE_GAME_CLOSE_AFTER_S", "6"},
                                  {"FAKE_GAME_LUA", "0"}},
@@ -84,9 +84,9 @@ TEST(DesktopSteamLaunch, AProtonGameIsStartedThroughSteamAndFollowedByItsWindow)
   ASSERT_GE(called.size(), 4u);
   EXPECT_EQ(Args(called.begin(), called.begin() + 4), (Args{"-applaunch", "284160", "-level", "Italy"}));
 
-  // The Steam client has left long before the game's window comes.
+  // The Steam client has left long before the game's window comes: had its
+  // end counted like a started game's, the start would be over after ten ticks.
   ASSERT_TRUE(test::eventually([&] { return !platform::processAlive(steamCall["pid"].asInt().value_or(0)); }));
-  std::this_thread::sleep_for(3s);  // past the ticks a native start's ended process would get
   EXPECT_EQ(phaseOf(launcher), "starting");
   auto second = launcher.post("/api/launch", R"({"level":"gridmap_v2"})");
   EXPECT_EQ(test::jsonBody(second)["error"].asString(), "Das Spiel läuft bereits.") << "still busy while Steam works";

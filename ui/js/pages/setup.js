@@ -22,13 +22,14 @@ function rows() {
     el('span', { class: 'path-ic' }, icon(ic)),
     el('span', { class: 'path-label' }, label),
     value ? el('span', { class: 'path-val', dataset: { noi18n: '' }, title: value }, value) : el('span', { class: 'path-val' }, 'nicht gefunden'));
-  // How a start runs: the native build, or the Windows build through Steam's Proton.
+  // How a start runs: the native build, or the Windows build through Steam's
+  // Proton; else why it cannot (a German message, translated like the labels).
   const start = { native: 'nativ', steam: 'über Steam (Proton)', 'steam-flatpak': 'über Steam (Proton)' }[s.gameStart];
-  const startRow = start || !s.gameStartError ? row('play', 'Spielstart', start)
-    : el('div', { class: 'path-row missing' },
-      el('span', { class: 'path-ic' }, icon('alert')),
-      el('span', { class: 'path-label' }, 'Spielstart'),
-      el('span', { class: 'path-val', title: s.gameStartError }, s.gameStartError));
+  const startText = start || s.gameStartError || 'nicht gefunden';
+  const startRow = el('div', { class: ['path-row', !start && 'missing'] },
+    el('span', { class: 'path-ic' }, icon(start || !s.gameStartError ? 'play' : 'alert')),
+    el('span', { class: 'path-label' }, 'Spielstart'),
+    el('span', { class: ['path-val', 'wrap'] }, startText));
   return [
     row('folder', 'Spielordner', s.gamePath),
     startRow,
