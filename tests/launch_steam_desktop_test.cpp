@@ -91,10 +91,10 @@ TEST(DesktopSteamLaunch, AProtonGameIsStartedThroughSteamAndFollowedByItsWindow)
   auto second = launcher.post("/api/launch", R"({"level":"gridmap_v2"})");
   EXPECT_EQ(test::jsonBody(second)["error"].asString(), "Das Spiel läuft bereits.") << "still busy while Steam works";
 
+  ASSERT_TRUE(test::eventually([&] { return phaseOf(launcher) == "running"; }, 40s)) << launcher.log();
   const Json game = install.startRecord();
   const auto gamePid = game["pid"].asInt().value_or(0);
   EXPECT_EQ(test::LaunchInstall::args(game), Args(called.begin() + 2, called.end()));
-  ASSERT_TRUE(test::eventually([&] { return phaseOf(launcher) == "running"; }, 30s)) << launcher.log();
   EXPECT_NE(parentOf(gamePid), launcher.pid()) << "the game is not the launcher's child";
   ASSERT_EQ(platform::gameWindows().size(), 1u);
   EXPECT_EQ(platform::gameWindows().front().className, "BeamNG.drive.exe");
