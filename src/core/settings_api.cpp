@@ -3,9 +3,11 @@
 #include <thread>
 
 #include "catalogue/catalogue.hpp"
+#include "catalogue/detect.hpp"
 #include "core/guard.hpp"
 #include "core/paths.hpp"
 #include "core/subsystems.hpp"
+#include "platform/game_start.hpp"
 
 namespace varnix {
 
@@ -74,6 +76,16 @@ void handleStatus(const Request&, Response& res) {
   status.set("error", cat.error);
   status.set("gameFound", !cat.gamePath.empty());
   status.set("gamePath", cat.gamePath);
+  // How a start will run: "native", "steam" or "steam-flatpak" (through Steam's
+  // Proton); "" with the reason in gameStartError when it cannot.
+  std::string startKind, startError;
+  if (!cat.gamePath.empty()) {
+    auto how = platform::gameStart(gameExePath(cat.gamePath));
+    if (how) startKind = how->kind;
+    else startError = how.error();
+  }
+  status.set("gameStart", startKind);
+  status.set("gameStartError", startError);
   status.set("levels", cat.levels);
   status.set("loaded", cat.loaded);
   status.set("loading", cat.loading);

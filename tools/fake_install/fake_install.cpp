@@ -531,10 +531,11 @@ std::expected<void, std::string> writeGameFolder(const FakeInstallOptions& optio
     if (!written) return written;
   }
   if (!options.gameProgram.empty()) {
+    const fs::path program = options.layout == InstallLayout::Proton ? game / "BeamNG.drive.exe"
+                                                                     : game / "BinLinux" / "BeamNG.drive.x64";
     std::error_code copyError;
-    fs::create_directories(game / "BinLinux", copyError);
-    fs::copy_file(options.gameProgram, game / "BinLinux" / "BeamNG.drive.x64", fs::copy_options::overwrite_existing,
-                  copyError);
+    fs::create_directories(program.parent_path(), copyError);
+    fs::copy_file(options.gameProgram, program, fs::copy_options::overwrite_existing, copyError);
     if (copyError) return std::unexpected("copy " + options.gameProgram.string() + ": " + copyError.message());
   }
   return {};
@@ -749,11 +750,29 @@ std::expected<FakeInstall, std::string> makeFakeInstall(const FakeInstallOptions
     result.gameFolder = root / "BeamNG.drive";
     result.userFolder = root / "user";
     result.beamMPLauncher = root / "BeamMP-Launcher" / "BeamMP-Launcher";
-  } else {
+  } else if (options.layout == InstallLayout::Home) {
     const fs::path data = root / ".local" / "share";
     result.gameFolder = data / "Steam" / "steamapps" / "common" / "BeamNG.drive";
     result.userFolder = data / "BeamNG" / "BeamNG.drive" / "current";
     result.beamMPLauncher = data / "BeamMP-Launcher" / "BeamMP-Launcher";
+  } else {
+    const fs::path data = root / ".local" / "share";
+    const fs::path steam = data / "Steam";
+    const fs::path library = root / "Games" / "SteamLibrary";
+    result.gameFolder = library / "steamapps" / "common" / "BeamNG.drive";
+    result.userFolder = library / "steamapps" / "compatdata" / "284160" / "pfx" / "drive_c" / "users" / "steamuser" /
+                        "AppData" / "Local" / "BeamNG" / "BeamNG.drive" / "current";
+    result.beamMPLauncher = data / "BeamMP-Launcher" / "BeamMP-Launcher";
+    const std::string vdf = "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + steam.string() +
+                            "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + library.string() +
+                            "\"\n\t\t\"apps\"\n\t\t{\n\t\t\t\"284160\"\t\t\"0\"\n\t\t}\n\t}\n}\n";
+    if (auto r = writeText(steam / "steamapps" / "libraryfolders.vdf", vdf); !r) return std::unexpected(r.error());
+    const std::string manifest =
+        "\"AppState\"\n{\n\t\"appid\"\t\t\"284160\"\n\t\"name\"\t\t\"BeamNG.drive\"\n"
+        "\t\"installdir\"\t\t\"BeamNG.drive\"\n}\n";
+    if (auto r = writeText(library / "steamapps" / "appmanifest_284160.acf", manifest); !r) {
+      return std::unexpected(r.error());
+    }
   }
 
   Pictures pictures;

@@ -22,8 +22,17 @@ function rows() {
     el('span', { class: 'path-ic' }, icon(ic)),
     el('span', { class: 'path-label' }, label),
     value ? el('span', { class: 'path-val', dataset: { noi18n: '' }, title: value }, value) : el('span', { class: 'path-val' }, 'nicht gefunden'));
+  // How a start runs: the native build, or the Windows build through Steam's
+  // Proton; else why it cannot (a German message, translated like the labels).
+  const start = { native: 'nativ', steam: 'über Steam (Proton)', 'steam-flatpak': 'über Steam (Proton)' }[s.gameStart];
+  const startText = start || s.gameStartError || 'nicht gefunden';
+  const startRow = el('div', { class: ['path-row', !start && 'missing'] },
+    el('span', { class: 'path-ic' }, icon(start || !s.gameStartError ? 'play' : 'alert')),
+    el('span', { class: 'path-label' }, 'Spielstart'),
+    el('span', { class: ['path-val', 'wrap'] }, startText));
   return [
     row('folder', 'Spielordner', s.gamePath),
+    startRow,
     row('user', 'Benutzerordner', s.userPath),
     row('server', 'BeamMP-Launcher', s.beammpPath),
     row('layers', 'Cache', s.cacheDir),
