@@ -5,6 +5,7 @@
 #include "ingame/bridge.hpp"
 #include "ingame/ingame_script.hpp"
 #include "ingame/ingame_state.hpp"
+#include "launch/career_backup.hpp"
 #include "launch/game_state.hpp"
 #include "launch/game_tracking.hpp"
 
@@ -26,6 +27,8 @@ void wireSubsystems() {
   s.ingameLoop = ingameLoop;
   s.adoptRunningGame = adoptRunningGame;
   s.gamePhase = gamePhase;
+  s.backupCareer = [](const std::string& name) { backupCareer(name); };
+  s.restoreCareerIfMissing = [](const std::string& name) { restoreCareerIfMissing(name); };
 }
 
 }  // namespace varnix
