@@ -33,7 +33,8 @@ struct HelperRun {
 HelperRun runHelper(const fs::path& user, const fs::path& profiles, const std::string& name) {
   auto child = platform::spawn({.program = kHelper,
                                 .args = {user.string(), profiles.string(), name},
-                                .captureOutput = true});
+                                .captureOutput = true,
+                                .captureStdoutOnly = true});
   if (!child) return {};
   HelperRun run;
   run.output = platform::readAllAndClose(child->outputFd);
