@@ -9,7 +9,9 @@
 #include "core/router.hpp"
 #include "core/settings_api.hpp"
 #include "core/static_files.hpp"
+#include "launch/career.hpp"
 #include "launch/game_tracking.hpp"
+#include "launch/sessions.hpp"
 #include "launch/singleplayer.hpp"
 #include "ingame/ingame_api.hpp"
 #include "ingame/pause_picture.hpp"
@@ -43,6 +45,8 @@ Handler routes(const std::filesystem::path& devui) {
   r.add("/api/launch", handleLaunch);
   r.add("/api/gamestate", handleGameState);
   r.add("/api/mpdismiss", handleMPDismiss);
+  r.add("/api/career", handleCareer);
+  r.add("/api/session", handleSession);
   r.add("/api/ingame", handleIngame);
   r.add("/api/pausebg", handlePauseBg);
   r.add("/api/pausemetrics", handlePauseMetrics);

@@ -7,6 +7,7 @@
 #include "ingame/ingame_state.hpp"
 #include "ingame/overlay_files.hpp"
 #include "ingame/pause_window_open.hpp"
+#include "launch/career_backup.hpp"
 #include "launch/game_state.hpp"
 #include "launch/game_tracking.hpp"
 #include "platform/pause_window.hpp"
@@ -42,6 +43,8 @@ void wireSubsystems() {
   s.perfRestore = perfRestore;
   s.perfSettingsSync = perfSettingsSync;
   s.perfRestoreAtStartup = perfRestoreAtStartup;
+  s.backupCareer = [](const std::string& name) { backupCareer(name); };
+  s.restoreCareerIfMissing = [](const std::string& name) { restoreCareerIfMissing(name); };
 }
 
 }  // namespace varnix

@@ -216,4 +216,12 @@ Dieses Profil gibt es schon.|This profile already exists.|Ce profil existe déj�
 West Coast, USA|West Coast, USA|West Coast, USA|West Coast, USA
 ungültige Antwort vom BeamMP Backend|invalid answer from the BeamMP backend|réponse invalide du backend BeamMP|неверный ответ бэкенда BeamMP
 Das Spiel wird bereits gestartet.|The game is already being started.|Le jeu est déjà en cours de lancement.|Игра уже запускается.
+Koop-Session|Co-op session|Session coop|Кооп-сессия
+Öffne eine Session im Spiel oder tritt der eines Freundes mit seinem Code bei.|Open a session in the game or join a friend's with their code.|Ouvre une session dans le jeu ou rejoins celle d'un ami avec son code.|Открой сессию в игре или присоединись к сессии друга по его коду.
+Im Profil|In the profile|Dans le profil|В профиле
+Online|Online|En ligne|Онлайн
+Host im Profil|Host in the profile|Héberger dans le profil|Хост в профиле
+Host ohne Karriereprofil|Host without a career profile|Héberger sans profil de carrière|Хост без профиля карьеры
+Session hosten|Host session|Héberger la session|Открыть сессию
+Session beitreten|Join session|Rejoindre la session|Присоединиться к сессии
 `;
