@@ -10,7 +10,9 @@
 #include "core/settings_api.hpp"
 #include "core/static_files.hpp"
 #include "launch/game_tracking.hpp"
+#include "launch/mp_join.hpp"
 #include "launch/singleplayer.hpp"
+#include "multiplayer/server_list.hpp"
 #include "ingame/ingame_api.hpp"
 #include "ingame/pause_picture.hpp"
 
@@ -43,6 +45,8 @@ Handler routes(const std::filesystem::path& devui) {
   r.add("/api/ingame", handleIngame);
   r.add("/api/pausebg", handlePauseBg);
   r.add("/api/pausemetrics", handlePauseMetrics);
+  r.add("/api/servers", handleServers);
+  r.add("/api/join", handleJoin);
   return [router](const Request& req, Response& res) { (*router)(req, res); };
 }
 

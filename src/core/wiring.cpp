@@ -5,6 +5,7 @@
 #include "ingame/bridge.hpp"
 #include "ingame/ingame_script.hpp"
 #include "ingame/ingame_state.hpp"
+#include "launch/beammp_bridge.hpp"
 #include "launch/game_state.hpp"
 #include "launch/game_tracking.hpp"
 
@@ -26,6 +27,8 @@ void wireSubsystems() {
   s.ingameLoop = ingameLoop;
   s.adoptRunningGame = adoptRunningGame;
   s.gamePhase = gamePhase;
+  s.stopBeamMPBridge = stopBeamMPBridge;
+  s.launcherNeededForMP = launcherNeededForMP;
 }
 
 }  // namespace varnix
