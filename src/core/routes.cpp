@@ -12,7 +12,9 @@
 #include "launch/career.hpp"
 #include "launch/game_tracking.hpp"
 #include "launch/sessions.hpp"
+#include "launch/mp_join.hpp"
 #include "launch/singleplayer.hpp"
+#include "multiplayer/server_list.hpp"
 #include "ingame/ingame_api.hpp"
 #include "ingame/pause_picture.hpp"
 #include "tuning/controls.hpp"
@@ -53,6 +55,8 @@ Handler routes(const std::filesystem::path& devui) {
   r.add("/api/gamesettings", handleGameSettings);
   r.add("/api/upscaler", handleUpscaler);
   r.add("/api/controls", handleControls);
+  r.add("/api/servers", handleServers);
+  r.add("/api/join", handleJoin);
   return [router](const Request& req, Response& res) { (*router)(req, res); };
 }
 

@@ -8,6 +8,7 @@
 #include "ingame/overlay_files.hpp"
 #include "ingame/pause_window_open.hpp"
 #include "launch/career_backup.hpp"
+#include "launch/beammp_bridge.hpp"
 #include "launch/game_state.hpp"
 #include "launch/game_tracking.hpp"
 #include "platform/pause_window.hpp"
@@ -45,6 +46,8 @@ void wireSubsystems() {
   s.perfRestoreAtStartup = perfRestoreAtStartup;
   s.backupCareer = [](const std::string& name) { backupCareer(name); };
   s.restoreCareerIfMissing = [](const std::string& name) { restoreCareerIfMissing(name); };
+  s.stopBeamMPBridge = stopBeamMPBridge;
+  s.launcherNeededForMP = launcherNeededForMP;
 }
 
 }  // namespace varnix

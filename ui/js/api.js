@@ -18,7 +18,7 @@ function apiError(message, status) {
   return err;
 }
 
-async function request(path, init) {
+async function request(path, init, withHeaders = false) {
   const ctl = typeof AbortController === 'function' ? new AbortController() : null;
   const timer = ctl && timeoutMs > 0 ? setTimeout(() => ctl.abort(), timeoutMs) : 0;
   let res;
@@ -41,11 +41,16 @@ async function request(path, init) {
     const msg = isJSON && body && typeof body.error === 'string' && body.error ? body.error : `HTTP ${res.status}`;
     throw apiError(msg, res.status);
   }
-  return body;
+  return withHeaders ? { body, headers: res.headers } : body;
 }
 
 export function apiGet(path) {
   return request(path, { method: 'GET', cache: 'no-store' });
+}
+
+// The answer together with its header fields ({body, headers}).
+export function apiGetWithHeaders(path) {
+  return request(path, { method: 'GET', cache: 'no-store' }, true);
 }
 
 export function apiPost(path, body = {}) {

@@ -122,6 +122,10 @@ Passwort|Password|Mot de passe|Пароль
 … und # weitere|… and # more|… et # de plus|… и ещё #
 Suche verfeinern.|Refine the search.|Affinez la recherche.|Уточните поиск.
 # von # Servern|# of # servers|# sur # serveurs|# из # серверов
+Liste von #:#|List from #:#|Liste de #:#|Список от #:#
+Backend nicht erreichbar|Backend not reachable|Serveur BeamMP injoignable|Сервер BeamMP недоступен
+Adresse kopiert|Address copied|Adresse copiée|Адрес скопирован
+im BeamMP-Menü den Server wählen.|choose the server in the BeamMP menu.|choisissez le serveur dans le menu BeamMP.|выберите сервер в меню BeamMP.
 Serverliste wird geladen …|Loading the server list …|Chargement de la liste …|Загрузка списка серверов …
 Serverliste nicht verfügbar|Server list not available|Liste des serveurs indisponible|Список серверов недоступен
 Serverliste nicht geladen|Server list not loaded|Liste des serveurs non chargée|Список серверов не загружен
