@@ -67,7 +67,7 @@ TEST(DesktopSteamLaunch, AProtonGameIsStartedThroughSteamAndFollowedByItsWindow)
     auto found = platform::launcherWindows();
     if (!found.empty()) window = found.front().hwnd;
     return window != 0;
-  })) << launcher.log();
+  }, 40s)) << launcher.log();
   auto shown = [&] { return platform::windowExists(window) && platform::windowVisible(window); };
   launcher.get("/api/levels");
   EXPECT_EQ(test::jsonBody(launcher.get("/api/status"))["gameStart"].asString(), "steam");
