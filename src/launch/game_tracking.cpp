@@ -33,7 +33,8 @@ void awaitGameProcess(platform::Pid pid, std::shared_ptr<GameState> record, bool
   std::unique_lock lock(t.mu);
   record->procDone = true;
   // A co-op host in a career profile plays that profile like a career start.
-  const bool career = (record->Mode == "career" || record->Mode == "host") && !record->Server.empty() && !record->MPJoin;
+  const bool career =
+      (record->Mode == "career" || record->Mode == "host") && !record->Server.empty() && !record->MPJoin;
   if (!perfOn && !career) return;
   t.changed.wait(lock, [&] { return record->released; });
   const bool replaced = t.current != record;
