@@ -27,19 +27,23 @@ Json gameState(test::LauncherProcess& launcher) { return test::jsonBody(launcher
 // Posts a start while the previous stand-in's start still counts as busy.
 HttpClientResponse postStart(test::LauncherProcess& launcher, const std::string& path, const std::string& body) {
   HttpClientResponse r;
-  test::eventually([&] {
-    r = launcher.post(path, body);
-    return r.status != 409;
-  }, 60s);
+  test::eventually(
+      [&] {
+        r = launcher.post(path, body);
+        return r.status != 409;
+      },
+      60s);
   return r;
 }
 
 // Waits for a whole game: its window came and went.
 bool gameCameAndWent(test::LauncherProcess& launcher, int64_t startedAfter) {
-  return test::eventually([&] {
-    const Json s = gameState(launcher);
-    return s["started"].asInt().value_or(0) >= startedAfter && s["phase"].asString() == "exited";
-  }, 90s);
+  return test::eventually(
+      [&] {
+        const Json s = gameState(launcher);
+        return s["started"].asInt().value_or(0) >= startedAfter && s["phase"].asString() == "exited";
+      },
+      90s);
 }
 
 std::string zipEntry(const fs::path& zip, const std::string& name) {
@@ -103,18 +107,22 @@ TEST(DesktopCareer, ProfileBackupRestoreHostAndJoin) {
   r = postStart(launcher, "/api/session", R"({"action":"host","career":"Test"})");
   ASSERT_EQ(r.status, 200) << r.body;
   Json session;
-  ASSERT_TRUE(test::eventually([&] {
-    session = test::jsonBody(launcher.get("/api/session"));
-    return !session["session"].isNull();
-  }, 60s)) << session.dump() << "\n" << test::readFakeGameRecord(calls).recordText;
+  ASSERT_TRUE(test::eventually(
+      [&] {
+        session = test::jsonBody(launcher.get("/api/session"));
+        return !session["session"].isNull();
+      },
+      60s))
+      << session.dump() << "\n"
+      << test::readFakeGameRecord(calls).recordText;
   EXPECT_EQ(session["session"]["code"].asString(), "BNG-123456789-0042");
   EXPECT_EQ(session["game"]["mode"].asString(), "host");
   EXPECT_FALSE(session.contains("stale"));
   EXPECT_EQ(test::readFakeGameRecord(calls).lastArg("multiplayer_sessionManager.createSessionFromUI", 0).asBool(true),
             false);
   ASSERT_TRUE(gameCameAndWent(launcher, before)) << launcher.log();
-  ASSERT_TRUE(test::eventually([&] { return zipEntry(zip, "autosave1/info.json").find(R"("count":3)") != std::string::npos; },
-                               30s))
+  ASSERT_TRUE(test::eventually(
+      [&] { return zipEntry(zip, "autosave1/info.json").find(R"("count":3)") != std::string::npos; }, 30s))
       << launcher.log();
 
   // Join by a typed code: the join Lua gets both numbers as text.
@@ -122,9 +130,12 @@ TEST(DesktopCareer, ProfileBackupRestoreHostAndJoin) {
   r = postStart(launcher, "/api/session", R"({"action":"join","code":" bng-123456789-0042 "})");
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_EQ(gameState(launcher)["mode"].asString(), "join");
-  EXPECT_TRUE(test::eventually([&] {
-    return !test::readFakeGameRecord(calls).of("multiplayer_sessionManager.joinSessionThruSessionsServer").empty();
-  }, 30s)) << test::readFakeGameRecord(calls).recordText;
+  EXPECT_TRUE(test::eventually(
+      [&] {
+        return !test::readFakeGameRecord(calls).of("multiplayer_sessionManager.joinSessionThruSessionsServer").empty();
+      },
+      30s))
+      << test::readFakeGameRecord(calls).recordText;
   EXPECT_EQ(test::readFakeGameRecord(calls).lastArgs("multiplayer_sessionManager.joinSessionThruSessionsServer").dump(),
             R"(["123456789","0042"])");
   install.startRecord();  // followed, so the fixture ends it

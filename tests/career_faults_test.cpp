@@ -103,9 +103,8 @@ TEST(CareerFaults, KillDuringBackupKeepsTheLastGoodArchive) {
   for (int round = 0; round < 100; ++round) {
     // Each round backs up other data, so a torn archive would show.
     writeRandom(folder / "autosave1/a.bin", 1'500'000, 1000 + round);
-    auto child = platform::spawn({.program = kHelper,
-                                  .args = {user.string(), profiles.string(), "Test"},
-                                  .discardOutput = true});
+    auto child = platform::spawn(
+        {.program = kHelper, .args = {user.string(), profiles.string(), "Test"}, .discardOutput = true});
     ASSERT_TRUE(child);
     std::this_thread::sleep_for(std::chrono::microseconds(when(rng)));
     platform::killProcess(child->pid);

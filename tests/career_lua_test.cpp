@@ -24,7 +24,8 @@ std::vector<std::string> withLua(std::vector<std::string> args, const std::strin
 TEST(CareerLua, CareerStartLoadsTheQuotedProfile) {
   for (const std::string name : {"Test", "Мой профиль", "it's \\ 'x'"}) {
     test::TempDir dir;
-    auto run = runFakeGameLua({.dir = dir.path(), .userFolder = dir / "user", .args = withLua({}, careerStartLua(name))});
+    auto run =
+        runFakeGameLua({.dir = dir.path(), .userFolder = dir / "user", .args = withLua({}, careerStartLua(name))});
     ASSERT_EQ(run.exitCode, 0) << run.recordText;
     EXPECT_TRUE(run.of("fake.error").empty()) << run.recordText;
     EXPECT_EQ(run.lastArgs("career_career.createOrLoadCareerAndStart").dump(),
@@ -51,11 +52,13 @@ TEST(CareerLua, HostWritesTheSessionFile) {
   };
   for (const auto& c : cases) {
     test::TempDir dir;
-    const std::string lua = c.career ? careerHostLua("Test", c.lan)
-                                     : spVehicleLua("", "", "", "job.sleep(3)\n" + sessionHostLua(c.lan));
+    const std::string lua =
+        c.career ? careerHostLua("Test", c.lan) : spVehicleLua("", "", "", "job.sleep(3)\n" + sessionHostLua(c.lan));
     const auto& env = c.env;
-    auto run = runFakeGameLua({.dir = dir.path(), .userFolder = dir / "user",
-                               .args = withLua({"-level", "west_coast_usa/info.json"}, lua), .env = env});
+    auto run = runFakeGameLua({.dir = dir.path(),
+                               .userFolder = dir / "user",
+                               .args = withLua({"-level", "west_coast_usa/info.json"}, lua),
+                               .env = env});
     EXPECT_TRUE(run.of("fake.error").empty()) << run.recordText;
     EXPECT_EQ(run.lastArg("multiplayer_sessionManager.createSessionFromUI", 0).asBool(!c.lan), c.lan) << c.code;
     if (c.career) {
@@ -79,7 +82,8 @@ TEST(CareerLua, JoinPassesTheNumbersAsText) {
     test::TempDir dir;
     auto parsed = parseJoinCode(code);
     ASSERT_TRUE(parsed);
-    auto run = runFakeGameLua({.dir = dir.path(), .userFolder = dir / "user", .args = withLua({}, sessionJoinLua(*parsed))});
+    auto run =
+        runFakeGameLua({.dir = dir.path(), .userFolder = dir / "user", .args = withLua({}, sessionJoinLua(*parsed))});
     EXPECT_TRUE(run.of("fake.error").empty()) << run.recordText;
     std::string got;
     for (const char* call : {"multiplayer_sessionManager.joinSessionThruSessionsServer",

@@ -29,9 +29,12 @@ TEST(LaunchCareer, ProfilesListedFromFoldersAndRecords) {
       {R"({"profile":"  Test  ","create":true})", 200, ""},
       {R"({"profile":"ALPHA","create":true})", 200, ""},  // has a folder: not listed twice
       {R"({"profile":"Мой профиль","create":true})", 200, ""},
-      {R"({"profile":"a/b","create":true})", 400, "Ungültiger Profilname (Buchstaben, Zahlen, Leerzeichen, - und _ erlaubt)."},
-      {R"({"profile":"","create":true})", 400, "Ungültiger Profilname (Buchstaben, Zahlen, Leerzeichen, - und _ erlaubt)."},
-      {R"({"profile":"x'..os.exit()..'"})", 400, "Ungültiger Profilname (Buchstaben, Zahlen, Leerzeichen, - und _ erlaubt)."},
+      {R"({"profile":"a/b","create":true})", 400,
+       "Ungültiger Profilname (Buchstaben, Zahlen, Leerzeichen, - und _ erlaubt)."},
+      {R"({"profile":"","create":true})", 400,
+       "Ungültiger Profilname (Buchstaben, Zahlen, Leerzeichen, - und _ erlaubt)."},
+      {R"({"profile":"x'..os.exit()..'"})", 400,
+       "Ungültiger Profilname (Buchstaben, Zahlen, Leerzeichen, - und _ erlaubt)."},
   };
   for (const auto& p : posts) {
     auto r = launcher.post("/api/career", p.body);
@@ -79,7 +82,8 @@ TEST(LaunchCareer, StartsAndRefusals) {
   EXPECT_GT(test::jsonBody(launcher.get("/api/career"))["profiles"].items()[0]["lastPlay"].asInt().value_or(0), 0);
 
   // The game is starting: nothing that changes its files may start now.
-  const std::string running = "Bitte BeamNG.drive zuerst schließen – das Spiel überschreibt diese Dateien beim Beenden.";
+  const std::string running =
+      "Bitte BeamNG.drive zuerst schließen – das Spiel überschreibt diese Dateien beim Beenden.";
   struct Case {
     std::string path, body;
     int status;
@@ -92,9 +96,11 @@ TEST(LaunchCareer, StartsAndRefusals) {
       {"/api/session", R"({"action":"join","code":"BNG-123456789-1"})", 409, running},
       {"/api/session", R"({"action":"host","career":"a/b"})", 400, "Ungültiger Profilname"},
       {"/api/session", R"({"action":"join","code":"BNG-12345-1"})", 400, "Ungültiger Code. Format: BNG-123456789-1234"},
-      {"/api/session", R"({"action":"join","code":"BNG-123456789"})", 400, "Im Code fehlt der Join-Code (BNG-SESSION-CODE)."},
+      {"/api/session", R"({"action":"join","code":"BNG-123456789"})", 400,
+       "Im Code fehlt der Join-Code (BNG-SESSION-CODE)."},
       {"/api/session", R"({"action":"dance"})", 400, "unbekannte Aktion"},
-      {"/api/career", R"({"profile":"../x"})", 400, "Ungültiger Profilname (Buchstaben, Zahlen, Leerzeichen, - und _ erlaubt)."},
+      {"/api/career", R"({"profile":"../x"})", 400,
+       "Ungültiger Profilname (Buchstaben, Zahlen, Leerzeichen, - und _ erlaubt)."},
   };
   for (const auto& c : cases) {
     r = launcher.post(c.path, c.body);

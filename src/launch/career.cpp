@@ -100,9 +100,8 @@ std::vector<CareerProfile> careerProfileFolders(const std::vector<fs::path>& dir
     std::sort(here.begin(), here.end());
     for (auto& path : here) {
       const std::string name = path.filename().string();
-      const bool taken = std::any_of(out.begin(), out.end(), [&](const CareerProfile& p) {
-        return sameProfileName(p.Name, name);
-      });
+      const bool taken =
+          std::any_of(out.begin(), out.end(), [&](const CareerProfile& p) { return sameProfileName(p.Name, name); });
       if (!taken) out.push_back({.Name = name, .Path = std::move(path)});
     }
   }
@@ -163,9 +162,8 @@ void handleCareer(const Request& req, Response& res) {
     const auto folders = listCareerProfiles();
     for (const auto& p : folders) profiles.push(toJson(p));
     for (const auto& record : launcherProfiles()) {
-      const bool hasFolder = std::any_of(folders.begin(), folders.end(), [&](const CareerProfile& p) {
-        return sameProfileName(p.Name, record.Name);
-      });
+      const bool hasFolder = std::any_of(folders.begin(), folders.end(),
+                                         [&](const CareerProfile& p) { return sameProfileName(p.Name, record.Name); });
       if (!hasFolder) profiles.push(toJson(CareerProfile{.Name = record.Name, .LastPlay = record.LastPlay}));
     }
     Json dirs = Json::array();
@@ -182,8 +180,10 @@ void handleCareer(const Request& req, Response& res) {
   if (auto body = Json::parse(req.body); body && body->isObject()) {
     for (const auto& [key, value] : body->members()) {
       const std::string k = lowerAscii(key);
-      if (k == "profile") profile = value.asString();
-      else if (k == "create") create = value.asBool();
+      if (k == "profile")
+        profile = value.asString();
+      else if (k == "create")
+        create = value.asBool();
     }
   }
   Json ok = Json::object();

@@ -14,8 +14,8 @@ namespace varnix {
 
 struct CareerProfile {
   std::string Name;
-  int64_t LastPlay = 0;  // Unix seconds
-  int Saves = 0;         // save slot folders
+  int64_t LastPlay = 0;        // Unix seconds
+  int Saves = 0;               // save slot folders
   std::filesystem::path Path;  // the profile folder; not served
 
   template <class F>

@@ -114,7 +114,8 @@ std::expected<void, std::string> verifyBackupZip(const fs::path& file, const std
     zip_stat_t st;
     if (zip_stat_index(za.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0) return std::unexpected(zipError(za.get()));
     auto it = want.find(st.name);
-    if (it == want.end() || it->second != st.size) return std::unexpected(std::string("Eintrag passt nicht: ") + st.name);
+    if (it == want.end() || it->second != st.size)
+      return std::unexpected(std::string("Eintrag passt nicht: ") + st.name);
   }
   return {};
 }
@@ -234,7 +235,8 @@ std::expected<void, std::string> restoreFrom(const fs::path& zipFile, const std:
     const auto rel = safeEntryPath(raw);
     if (!rel) {
       std::string entry = raw;
-      if (!entry.empty() && entry.back() != '/' && entry.back() != '\\') logf("career restore: Eintrag übersprungen: {}", entry);
+      if (!entry.empty() && entry.back() != '/' && entry.back() != '\\')
+        logf("career restore: Eintrag übersprungen: {}", entry);
       continue;
     }
     if (auto written = extractEntry(za.get(), static_cast<zip_uint64_t>(i), tmp / *rel); !written) {

@@ -160,9 +160,8 @@ TEST(CareerBackup, RestoreSkipsEntriesThatClimbOut) {
                                                         {"C:/drive.json", "bad"},
                                                         {"autosave1\\career\\x.json", "ok2"}});
   restoreCareerIfMissing(p.dirs, p.profiles, "Test");
-  EXPECT_EQ(filesBelow(p.dir / "user"),
-            (Files{{"settings/cloud/saves/career/Test/autosave1/info.json", "ok"},
-                   {"settings/cloud/saves/career/Test/autosave1/career/x.json", "ok2"}}));
+  EXPECT_EQ(filesBelow(p.dir / "user"), (Files{{"settings/cloud/saves/career/Test/autosave1/info.json", "ok"},
+                                               {"settings/cloud/saves/career/Test/autosave1/career/x.json", "ok2"}}));
   EXPECT_EQ(namesIn(p.dir.path()), (std::vector<std::string>{"profiles", "user"}));
 }
 

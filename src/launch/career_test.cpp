@@ -21,7 +21,12 @@ TEST(CareerNames, PatternInEveryScript) {
       {std::string(40, 'a'), true},
       {std::string(41, 'a'), false},
       // 40 characters of three bytes each: characters count, not bytes.
-      {[] { std::string s; for (int i = 0; i < 40; ++i) s += "東"; return s; }(), true},
+      {[] {
+         std::string s;
+         for (int i = 0; i < 40; ++i) s += "東";
+         return s;
+       }(),
+       true},
       {"", false},
       {"a/b", false},
       {"..", false},
@@ -36,10 +41,7 @@ TEST(CareerNames, PatternInEveryScript) {
   EXPECT_TRUE(validProfileName(trimSpace("  Test  ")));
 
   const std::tuple<std::string, std::string, bool> same[] = {
-      {"Test", "tEST", true},
-      {"Мой профиль", "МОЙ ПРОФИЛЬ", true},
-      {"Ωμέγα", "ΩΜΈΓΑ", true},
-      {"Test", "Test2", false},
+      {"Test", "tEST", true}, {"Мой профиль", "МОЙ ПРОФИЛЬ", true}, {"Ωμέγα", "ΩΜΈΓΑ", true}, {"Test", "Test2", false},
       {"a.b", "aXb", false},  // no pattern characters leak through
       {"東京", "東京", true},
   };
@@ -47,7 +49,8 @@ TEST(CareerNames, PatternInEveryScript) {
 }
 
 void setTime(const fs::path& p, int64_t unixSeconds) {
-  fs::last_write_time(p, std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(unixSeconds))));
+  fs::last_write_time(p,
+                      std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(unixSeconds))));
 }
 
 TEST(CareerListing, FoldersSlotsAndOrder) {

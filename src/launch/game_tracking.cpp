@@ -31,7 +31,8 @@ void releaseLocked(GameState& record) {
 void endOfGameWork(std::unique_lock<std::mutex>& lock, const std::shared_ptr<GameState>& record, bool perfOn) {
   auto& t = gameTracker();
   // A co-op host in a career profile plays that profile like a career start.
-  const bool career = (record->Mode == "career" || record->Mode == "host") && !record->Server.empty() && !record->MPJoin;
+  const bool career =
+      (record->Mode == "career" || record->Mode == "host") && !record->Server.empty() && !record->MPJoin;
   if (!perfOn && !career) return;
   t.changed.wait(lock, [&] { return record->released; });
   const bool replaced = t.current != record;

@@ -207,13 +207,20 @@ void handleSession(const Request& req, Response& res) {
     if (auto body = Json::parse(req.body); body && body->isObject()) {
       for (const auto& [key, value] : body->members()) {
         const std::string k = lowerAscii(key);
-        if (k == "action") action = value.asString();
-        else if (k == "level") level = value.asString();
-        else if (k == "model") model = value.asString();
-        else if (k == "config") config = value.asString();
-        else if (k == "code") code = value.isNumber() ? value.numberText() : value.asString();
-        else if (k == "career") career = value.asString();
-        else if (k == "lan") lan = value.asBool();
+        if (k == "action")
+          action = value.asString();
+        else if (k == "level")
+          level = value.asString();
+        else if (k == "model")
+          model = value.asString();
+        else if (k == "config")
+          config = value.asString();
+        else if (k == "code")
+          code = value.isNumber() ? value.numberText() : value.asString();
+        else if (k == "career")
+          career = value.asString();
+        else if (k == "lan")
+          lan = value.asBool();
       }
     }
     std::expected<void, std::string> done;
