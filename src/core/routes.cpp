@@ -13,6 +13,11 @@
 #include "launch/singleplayer.hpp"
 #include "ingame/ingame_api.hpp"
 #include "ingame/pause_picture.hpp"
+#include "services/debug_api.hpp"
+#include "services/online.hpp"
+#include "services/setup.hpp"
+#include "services/shell_api.hpp"
+#include "update/update.hpp"
 
 namespace varnix {
 
@@ -43,6 +48,16 @@ Handler routes(const std::filesystem::path& devui) {
   r.add("/api/ingame", handleIngame);
   r.add("/api/pausebg", handlePauseBg);
   r.add("/api/pausemetrics", handlePauseMetrics);
+  r.add("/api/update", handleUpdate);
+  r.add("/api/openurl", handleOpenURL);
+  r.add("/api/open", handleOpen);
+  r.add("/api/browse", handleBrowse);
+  r.add("/api/online", handleOnline);
+  r.add("/api/setup", handleSetup);
+  r.add("/api/diagnostics", handleDiagnostics);
+  r.add("/api/dbg/grep", handleDebugGrep);
+  r.add("/api/dbg/read", handleDebugRead);
+  r.add("/api/dbg/ls", handleDebugLs);
   return [router](const Request& req, Response& res) { (*router)(req, res); };
 }
 

@@ -7,6 +7,10 @@
 #include "ingame/ingame_state.hpp"
 #include "launch/game_state.hpp"
 #include "launch/game_tracking.hpp"
+#include "core/paths.hpp"
+#include "services/debug_api.hpp"
+#include "services/online.hpp"
+#include "update/update.hpp"
 
 namespace varnix {
 
@@ -26,6 +30,9 @@ void wireSubsystems() {
   s.ingameLoop = ingameLoop;
   s.adoptRunningGame = adoptRunningGame;
   s.gamePhase = gamePhase;
+  s.cleanupAfterUpdate = cleanupAfterUpdate;
+  s.onlineHeartbeat = onlineHeartbeat;
+  s.debugEnabled = [] { return debugFlagOn(dataRoot()); };
 }
 
 }  // namespace varnix
