@@ -3,6 +3,7 @@
 // in the German text stands for a number.
 import shellTable from './i18n/shell.js';
 import playTable from './i18n/play.js';
+import setupTable from './i18n/setup.js';
 
 const COLS = { en: 1, fr: 2, ru: 3 };
 const SEPS = [' · ', ' – ', ': '];
@@ -84,6 +85,7 @@ export function tr(text, lang) {
 }
 
 // The shell's lines win where both tables know a text.
+addTable(setupTable);
 addTable(playTable);
 addTable(shellTable);
 
