@@ -135,8 +135,8 @@ TEST_F(UpdateInstall, RefusedAndBadDownloadsLeaveTheProgramAsItWas) {
        "Update-Adresse muss https verwenden – bitte die neue Version von der Website laden."},
       {"not a program", {"1.7.0", wrong, sha256Hex(notProgram), ""}, "", "heruntergeladene Datei ist zu klein – keine gültige Exe"},
       {"too small", {"1.7.0", tiny, sha256Hex(small), ""}, "", "heruntergeladene Datei ist zu klein – keine gültige Exe"},
-      {"truncated", {"1.7.0", web_->url() + "cut.bin", zeros, ""}, "", "Download fehlgeschlagen: "},
-      {"missing", {"1.7.0", web_->url() + "nothing.bin", zeros, ""}, "", "Download fehlgeschlagen: "},
+      {"truncated", {"1.7.0", web_->url() + "cut.bin", zeros, ""}, "", "Download fehlgeschlagen"},
+      {"missing", {"1.7.0", web_->url() + "nothing.bin", zeros, ""}, "", "Download fehlgeschlagen"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

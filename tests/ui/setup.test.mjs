@@ -39,14 +39,16 @@ after(async () => { await closeBrowser(); await L?.stop(); web?.stop(); });
 
 const openedLines = async () => (existsSync(opened) ? (await readFile(opened, 'utf8')).split('\n').filter(Boolean) : []);
 
-async function page(lang = 'de') {
-  await postSettings(L.url, { ...quickSettings, language: lang, lastPage: '' });
+// Pages other than the update dialog's skip the new version, so that the
+// start-up check does not ask.
+async function page(lang = 'de', skipVersion = '1.7.0') {
+  await postSettings(L.url, { ...quickSettings, language: lang, lastPage: '', skipVersion });
   return openPage(L.url, { lang });
 }
 
 describe('update dialog against the real endpoint', () => {
   test('shows the new version and its notes; a file that is no program is refused', async () => {
-    const p = await page();
+    const p = await page('de', '');
     await p.waitForSelector('.modal .dlg-update', { timeout: 20000 });
     assert.match(await p.locator('.modal .dlg-title').innerText(), /Update v1\.7\.0/);
     assert.equal(await p.locator('.modal .dlg-notes').innerText(), 'Schnellere Kartenliste');
@@ -63,7 +65,6 @@ describe('update dialog against the real endpoint', () => {
 describe('setup page', () => {
   test('shows the folders, the system and makes a diagnostics package', async () => {
     const p = await page();
-    await p.evaluate(() => document.querySelector('.modal')?.remove());
     await p.click('#nav [data-page="setup"]');
     const row = (label) => p.locator('#page-setup .setup-row', { hasText: label });
     await until(async () => (await row('Spielordner').locator('.path-val').innerText()) === L.gamePath, 15000, 'game path');
@@ -89,7 +90,6 @@ describe('setup page', () => {
 
   test('English: no German left on the page', async () => {
     const p = await page('en');
-    await p.evaluate(() => document.querySelector('.modal')?.remove());
     await p.click('#nav [data-page="setup"]');
     await p.waitForSelector('#page-setup .setup-row');
     const text = await p.locator('#page-setup').innerText();
@@ -102,7 +102,6 @@ describe('setup page', () => {
 describe('credits page', () => {
   test('link buttons hand the fixed addresses to the shell', async () => {
     const p = await page();
-    await p.evaluate(() => document.querySelector('.modal')?.remove());
     await p.click('#nav [data-page="credits"]');
     const before = (await openedLines()).length;
     await p.locator('#page-credits .credits-links').getByRole('button', { name: 'GitHub' }).click();
