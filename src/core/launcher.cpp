@@ -13,6 +13,7 @@
 #include "core/routes.hpp"
 #include "core/server.hpp"
 #include "core/settings.hpp"
+#include "core/start_args.hpp"
 #include "core/static_files.hpp"
 #include "core/subsystems.hpp"
 #include "core/ui_source.hpp"
@@ -94,6 +95,7 @@ int runLauncher(const std::string& program, const std::vector<std::string>& args
     requested = *parsed;
   }
 
+  setStartArguments(args);
   platform::initProcess();
   startArchiveSweeper();
   loadSettings();

@@ -20,6 +20,11 @@
 #include "tuning/controls.hpp"
 #include "tuning/gamesettings.hpp"
 #include "tuning/upscaler.hpp"
+#include "services/debug_api.hpp"
+#include "services/online.hpp"
+#include "services/setup.hpp"
+#include "services/shell_api.hpp"
+#include "update/update.hpp"
 
 namespace varnix {
 
@@ -57,6 +62,16 @@ Handler routes(const std::filesystem::path& devui) {
   r.add("/api/controls", handleControls);
   r.add("/api/servers", handleServers);
   r.add("/api/join", handleJoin);
+  r.add("/api/update", handleUpdate);
+  r.add("/api/openurl", handleOpenURL);
+  r.add("/api/open", handleOpen);
+  r.add("/api/browse", handleBrowse);
+  r.add("/api/online", handleOnline);
+  r.add("/api/setup", handleSetup);
+  r.add("/api/diagnostics", handleDiagnostics);
+  r.add("/api/dbg/grep", handleDebugGrep);
+  r.add("/api/dbg/read", handleDebugRead);
+  r.add("/api/dbg/ls", handleDebugLs);
   return [router](const Request& req, Response& res) { (*router)(req, res); };
 }
 

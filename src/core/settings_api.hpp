@@ -11,6 +11,7 @@ void handleStatus(const Request& req, Response& res);
 // translations, performance mode).
 void runSettingsFollowUps(const Settings& before, const Settings& after);
 
-inline constexpr const char* kAppVersion = "1.6.3";
+// The launcher's version (core/version.cpp).
+extern const char kAppVersion[];
 
 }  // namespace varnix

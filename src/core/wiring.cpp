@@ -14,6 +14,10 @@
 #include "platform/pause_window.hpp"
 #include "tuning/perf.hpp"
 #include "tuning/perfsettings.hpp"
+#include "core/paths.hpp"
+#include "services/debug_api.hpp"
+#include "services/online.hpp"
+#include "update/update.hpp"
 
 namespace varnix {
 
@@ -48,6 +52,9 @@ void wireSubsystems() {
   s.restoreCareerIfMissing = [](const std::string& name) { restoreCareerIfMissing(name); };
   s.stopBeamMPBridge = stopBeamMPBridge;
   s.launcherNeededForMP = launcherNeededForMP;
+  s.cleanupAfterUpdate = cleanupAfterUpdate;
+  s.onlineHeartbeat = onlineHeartbeat;
+  s.debugEnabled = [] { return debugFlagOn(dataRoot()); };
 }
 
 }  // namespace varnix

@@ -6,6 +6,7 @@ import playTable from './i18n/play.js';
 import pauseTable from './i18n/pause.js';
 import settingsTable from './i18n/settings.js';
 import controlsTable from './i18n/controls.js';
+import setupTable from './i18n/setup.js';
 
 const COLS = { en: 1, fr: 2, ru: 3 };
 const SEPS = [' · ', ' – ', ': '];
@@ -87,6 +88,7 @@ export function tr(text, lang) {
 }
 
 // The shell's lines win where both tables know a text.
+addTable(setupTable);
 addTable(playTable);
 addTable(pauseTable);
 addTable(settingsTable);
