@@ -100,7 +100,11 @@ TEST(ApiKeyOrder, EveryMapAnswerIsInByteOrder) {
       EXPECT_EQ(first[0].first, "authors");
       EXPECT_EQ(first[1].first, "aux");
     }
-    if (c.path == "/api/ingame") EXPECT_EQ(answer["ingame"].members()[0].first, "menuOpen");
+    if (c.method == "GET" && c.path == "/api/ingame") {
+      ASSERT_FALSE(answer["ingame"].members().empty());
+      EXPECT_EQ(answer["ingame"].members()[0].first, "menuOpen");
+      EXPECT_EQ(answer.members()[0].first, "game");
+    }
     if (c.path == "/api/gamestate") EXPECT_EQ(answer.members()[0].first, "phase");
   }
 }
