@@ -105,6 +105,7 @@ TEST_F(LocalAttacks, OnlyLoopbackAddressLiteralsInHost) {
 // a link inside the game folder is judged by what it leads to.
 TEST_F(LocalAttacks, ControlCharactersAndLinksInPaths) {
   auto launcher = start("data-paths");
+  launcher.get("/api/levels");  // the game folder is known once the catalogue is loaded
   struct Case {
     const char* path;
     int status;

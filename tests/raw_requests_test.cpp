@@ -47,10 +47,17 @@ TEST(RawRequests, BodiesWithAndWithoutLength) {
     cases.push_back({"no length", m + " /api/ping HTTP/1.1\r\n" + host + "\r\n", 200});
     cases.push_back({"length 0", m + " /api/ping HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n", 200});
     cases.push_back({"body", m + " /api/ping HTTP/1.1\r\n" + host + "Content-Length: 5\r\n\r\nhello", 200});
+    cases.push_back({"cut off", m + " /api/ping HTTP/1.1\r\n" + host + "Content-Length: 100\r\n\r\nonly ten b", 0});
+    if (m == "DELETE") {
+      // Chunks need a length here: they would otherwise be taken for the next request.
+      cases.push_back({"chunked",
+                       m + " /api/ping HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+                       411});
+      continue;
+    }
     cases.push_back({"chunked",
                      m + " /api/ping HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
                      200});
-    cases.push_back({"cut off", m + " /api/ping HTTP/1.1\r\n" + host + "Content-Length: 100\r\n\r\nonly ten b", 0});
     cases.push_back({"cut off chunked",
                      m + " /api/ping HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n64\r\nonly ten b", 0});
   }
@@ -71,9 +78,9 @@ TEST(RawRequests, BodiesWithAndWithoutLength) {
   }
   // The connection stays usable after a read body: the next request on it is answered.
   for (size_t i = 0; i < cases.size(); ++i) {
-    if (cases[i].status == 0 || cases[i].request.find("HTTP/1.0") != std::string::npos) continue;
+    if (cases[i].status != 200 || cases[i].request.find("HTTP/1.0") != std::string::npos) continue;
     ASSERT_TRUE(conns[i].send("GET /api/ping HTTP/1.1\r\n" + host + "\r\n"));
-    EXPECT_EQ(conns[i].readAnswer(5s).body, "ok") << cases[i].name;
+    EXPECT_EQ(conns[i].readAnswer(5s).body, "ok") << cases[i].request;
   }
   // The cut-off ones wait for their body while pings elsewhere keep answering.
   for (int i = 0; i < 6; ++i) {
@@ -83,7 +90,7 @@ TEST(RawRequests, BodiesWithAndWithoutLength) {
   for (size_t i = 0; i < cases.size(); ++i) {
     if (cases[i].status != 0) continue;
     EXPECT_TRUE(conns[i].waitClosed(30s)) << cases[i].name << ": the read time-out closes the connection";
-    EXPECT_EQ(conns[i].received().find(" 200 "), std::string::npos) << cases[i].name << ": no action on half a body";
+    EXPECT_EQ(conns[i].received().find(" 200 "), std::string::npos) << cases[i].request << ": no action on half a body " << conns[i].received();
   }
 
   // The command of the report: a POST without any length quits the launcher.

@@ -58,6 +58,10 @@ HeadVerdict judgeHead(std::string_view head, const HeadLimits& limits) {
   }
   if (otherCoding) return {501, {}};
   if (lengthsDiffer) return {400, {}};
+  // cpp-httplib reads chunked bodies only for these methods; for any other
+  // the chunks would be taken for the next request, so a length is required.
+  const std::string_view method = head.substr(0, head.find(' '));
+  if (chunked && method != "POST" && method != "PUT" && method != "PATCH") return {411, {}};
   if (hasLength || chunked) return {0, std::string(head)};
   // No body announced: say so, just before the empty line.
   std::string out(head.substr(0, head.size() - 2));

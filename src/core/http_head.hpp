@@ -25,7 +25,7 @@ struct HeadVerdict {
 // nor Transfer-Encoding has no body (RFC 9112 §6.3): its head is handed on
 // with "Content-Length: 0", so nothing downstream waits for a body. Too many
 // fields give 431; a transfer coding other than chunked 501; differing
-// lengths 400.
+// lengths 400; chunks for a method other than POST, PUT and PATCH 411.
 HeadVerdict judgeHead(std::string_view head, const HeadLimits& limits);
 
 // A complete answer with a short plain-text body that ends the connection.

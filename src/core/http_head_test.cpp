@@ -30,6 +30,8 @@ TEST(HttpHead, Verdicts) {
       // Refused.
       {"PUT /a HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\n", 400, ""},
       {"PUT /a HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", 501, ""},
+      {"DELETE /a HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", 411, ""},
+      {"GET /a HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", 411, ""},
       {"GET / HTTP/1.1\r\nA: 1\r\nB: 2\r\nC: 3\r\n\r\n", 0, "GET / HTTP/1.1\r\nA: 1\r\nB: 2\r\nC: 3\r\nContent-Length: 0\r\n\r\n"},
       {"GET / HTTP/1.1\r\nA: 1\r\nB: 2\r\nC: 3\r\nD: 4\r\n\r\n", 431, ""},
       {"GET / HTTP/1.1\r\nA: " + std::string(200, 'a') + "\r\n\r\n", 431, ""},

@@ -115,6 +115,7 @@ class ConnectionStream : public httplib::Stream {
   Head refuse(int status) {
     const char* reason = status == 431   ? "Request Header Fields Too Large"
                          : status == 501 ? "Not Implemented"
+                         : status == 411 ? "Length Required"
                                          : "Bad Request";
     const char* text = status == 431 ? "Die Anfrage hat zu viele oder zu lange Kopfzeilen." : "Ungültige Anfrage.";
     const std::string answer = closingAnswer(status, reason, text);
