@@ -37,8 +37,10 @@ test('a foreign page cannot frame the launcher, and closing its popup copy leave
     await sleep(2000);
     const frame = foreign.frames().find((f) => f !== foreign.mainFrame());
     assert.ok(frame, 'the frame exists');
-    const shown = await frame.evaluate(() => !!document.getElementById('shell') || document.body?.children.length > 0).catch(() => false);
+    // Chromium puts its own error page into a refused frame.
+    const shown = await frame.evaluate(() => !!document.getElementById('shell') || !!document.getElementById('intro')).catch(() => false);
     assert.equal(shown, false, 'the frame stays empty');
+    assert.ok(!frame.url().startsWith(L.url), `the frame shows ${frame.url()}`);
     assert.equal(launcherRequests.filter((u) => u.includes('/api/')).length, 0, 'the framed copy never ran');
 
     // One click opens a copy of the window in a popup; it pings with an id of its own.
