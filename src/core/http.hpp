@@ -63,4 +63,8 @@ inline void writeForbidden(Response& res) { writeText(res, 403, "forbidden"); }
 
 std::string gzipCompress(std::string_view data);
 
+// A NUL or other control character (below 0x20, or 0x7F): such a decoded
+// path or name is refused wherever it would reach a file.
+bool hasControlCharacter(std::string_view text);
+
 }  // namespace varnix

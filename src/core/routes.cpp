@@ -75,6 +75,8 @@ Handler routes(const std::filesystem::path& devui) {
   return [router](const Request& req, Response& res) { (*router)(req, res); };
 }
 
-Handler handlerChain(const std::filesystem::path& devui) { return withCORS(localGuard(routes(devui))); }
+Handler handlerChain(const std::filesystem::path& devui) {
+  return withPageProtection(withCORS(localGuard(routes(devui))));
+}
 
 }  // namespace varnix

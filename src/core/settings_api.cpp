@@ -33,8 +33,21 @@ void runSettingsFollowUps(const Settings& before, const Settings& after) {
   }
 }
 
+Json settingsAnswer(const Settings& s) {
+  // Stored secrets never leave the launcher: any local program can read this
+  // answer. The pages learn only whether a key is stored.
+  Settings shown = s;
+  shown.BeamMPAuthKey.clear();
+  shown.BeamMPAutoKey.clear();
+  Json out = toJson(shown);
+  out.set("hasAuthKey", !s.BeamMPAuthKey.empty());
+  out.set("hasAutoKey", !s.BeamMPAutoKey.empty());
+  return out;
+}
+
 void handleSettings(const Request& req, Response& res) {
   if (req.method == "POST") {
+    if (req.body.size() > kMaxSettingsBody) return jsonErr(res, 413, "Die Einstellungen sind zu groß.");
     auto posted = Json::parse(req.body);
     if (!posted) return jsonErr(res, 400, posted.error());
     if (!posted->isObject() && !posted->isNull()) {
@@ -55,13 +68,7 @@ void handleSettings(const Request& req, Response& res) {
     if (!error.empty()) return jsonErr(res, 400, error);
     runSettingsFollowUps(before, after);
   }
-  Settings copy = getSettings();
-  if (!sameOriginRequest(req)) {
-    // The BeamMP keys are for the launcher's own pages only.
-    copy.BeamMPAuthKey.clear();
-    copy.BeamMPAutoKey.clear();
-  }
-  writeJSON(res, copy);
+  writeJSON(res, settingsAnswer(getSettings()));
 }
 
 void handleStatus(const Request&, Response& res) {
@@ -92,7 +99,7 @@ void handleStatus(const Request&, Response& res) {
   status.set("userPath", user);
   status.set("vehicles", cat.vehicles);
   status.set("version", cat.version);
-  writeJSON(res, status.sortKeys());
+  writeJSON(res, status);
 }
 
 }  // namespace varnix

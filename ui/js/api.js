@@ -44,6 +44,25 @@ async function request(path, init, withHeaders = false) {
   return withHeaders ? { body, headers: res.headers } : body;
 }
 
+// Each load of a page has an id of its own that its heartbeat and goodbye
+// carry: the launcher then ends only when the last live copy of its page says
+// goodbye, not when a copy that another site opened is closed.
+function newPageId() {
+  const bytes = new Uint8Array(12);
+  if (globalThis.crypto?.getRandomValues) globalThis.crypto.getRandomValues(bytes);
+  else for (let i = 0; i < bytes.length; i++) bytes[i] = Math.floor(Math.random() * 256);
+  return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+}
+export const pageId = newPageId();
+
+export function sendPing() {
+  return fetch(`${base}/api/ping?page=${pageId}`, { cache: 'no-store' }).catch(() => {});
+}
+
+export function sendGoodbye() {
+  try { navigator.sendBeacon(`${base}/api/bye?page=${pageId}`); } catch { /* closing anyway */ }
+}
+
 export function apiGet(path) {
   return request(path, { method: 'GET', cache: 'no-store' });
 }

@@ -184,6 +184,7 @@ Maximale Spieler|Maximum players|Joueurs max.|Макс. игроков
 Erweitert|Advanced|Avancé|Дополнительно
 Eigener AuthKey|Own AuthKey|AuthKey personnelle|Свой AuthKey
 BeamMP AuthKey (optional)|BeamMP AuthKey (optional)|AuthKey BeamMP (facultative)|BeamMP AuthKey (необязательно)
+gespeichert|saved|enregistrée|сохранён
 Key erstellen|Create a key|Créer une clé|Создать ключ
 Server-Ordner öffnen|Open the server folder|Ouvrir le dossier du serveur|Открыть папку сервера
 Selbst beitreten|Join yourself|Rejoindre soi-même|Подключиться самому
