@@ -13,6 +13,9 @@
 #include "launch/singleplayer.hpp"
 #include "ingame/ingame_api.hpp"
 #include "ingame/pause_picture.hpp"
+#include "core/server.hpp"
+#include "mods/mods_api.hpp"
+#include "mods/repo.hpp"
 
 namespace varnix {
 
@@ -43,6 +46,11 @@ Handler routes(const std::filesystem::path& devui) {
   r.add("/api/ingame", handleIngame);
   r.add("/api/pausebg", handlePauseBg);
   r.add("/api/pausemetrics", handlePauseMetrics);
+  r.add("/api/mods", handleMods);
+  r.add("/api/mods/upload", handleModsUpload);
+  streamRequestBody("/api/mods/upload");
+  r.add("/api/modicon", handleModIcon);
+  r.add("/api/repo", handleRepo);
   return [router](const Request& req, Response& res) { (*router)(req, res); };
 }
 

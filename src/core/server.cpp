@@ -44,7 +44,24 @@ class ConnectionThreads : public httplib::TaskQueue {
   size_t active_ = 0;
 };
 
+std::mutex streamedPathsLock;
+std::vector<std::string>& streamedPaths() {
+  static std::vector<std::string> paths;
+  return paths;
+}
+
+bool bodyIsStreamed(const std::string& path) {
+  std::lock_guard lock(streamedPathsLock);
+  const auto& paths = streamedPaths();
+  return std::find(paths.begin(), paths.end(), path) != paths.end();
+}
+
 }  // namespace
+
+void streamRequestBody(std::string path) {
+  std::lock_guard lock(streamedPathsLock);
+  streamedPaths().push_back(std::move(path));
+}
 
 struct HttpServer::Impl : httplib::Server {
   varnix::Handler appHandler;
@@ -53,7 +70,8 @@ struct HttpServer::Impl : httplib::Server {
   std::string localAddress() const { return platform::socketLocalAddress(static_cast<int>(svr_sock_)); }
   void deepenBacklog() { platform::setListenBacklog(static_cast<int>(svr_sock_), 128); }
 
-  void serve(const httplib::Request& in, httplib::Response& out, std::string body) {
+  void serve(const httplib::Request& in, httplib::Response& out, std::string body,
+             const httplib::ContentReader* streamed = nullptr) {
     Request req;
     req.method = in.method;
     req.path = in.path;
@@ -66,6 +84,16 @@ struct HttpServer::Impl : httplib::Server {
     for (const auto& [k, v] : in.params) req.params.emplace_back(k, v);
     req.body = std::move(body);
     req.remoteAddr = in.remote_addr + ":" + std::to_string(in.remote_port);
+    bool bodyRead = streamed == nullptr;
+    bool readerUsed = false;
+    if (streamed) {
+      req.bodyReader = [streamed, &bodyRead, &readerUsed](const std::function<bool(std::string_view)>& sink) {
+        if (readerUsed) return bodyRead;
+        readerUsed = true;
+        bodyRead = (*streamed)([&](const char* data, size_t n) { return sink(std::string_view(data, n)); });
+        return bodyRead;
+      };
+    }
 
     // Ranges and compression are the handlers' business: keep httplib from
     // slicing or re-compressing what they answer.
@@ -78,6 +106,8 @@ struct HttpServer::Impl : httplib::Server {
     out.status = res.status;
     for (const auto& [k, v] : res.headers.all()) out.headers.emplace(k, v);
     out.body = std::move(res.body);
+    // A body the handler left unread (or broke off) cannot be skipped safely.
+    if (!bodyRead) out.set_header("Connection", "close");
   }
 };
 
@@ -97,6 +127,10 @@ HttpServer::HttpServer(Handler handler) : impl_(std::make_unique<Impl>()) {
 
   auto plain = [self](const httplib::Request& in, httplib::Response& out) { self->serve(in, out, in.body); };
   auto withBody = [self](const httplib::Request& in, httplib::Response& out, const httplib::ContentReader& read) {
+    if (bodyIsStreamed(in.path)) {
+      self->serve(in, out, std::string(), &read);
+      return;
+    }
     std::string body;
     bool tooLarge = false;
     read([&](const char* data, size_t n) {

@@ -13,6 +13,10 @@ namespace varnix {
 // Request bodies are read into memory up to this size; larger ones get 413.
 inline constexpr size_t kMaxRequestBody = 64u << 20;
 
+// Requests to this path get their body as `Request::bodyReader` instead of
+// in memory, with no size limit of the server's (uploads of large files).
+void streamRequestBody(std::string path);
+
 struct ListenAddress {
   std::string host;
   int port = 0;

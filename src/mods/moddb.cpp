@@ -128,10 +128,10 @@ std::expected<Json, std::string> readModDB(const fs::path& modsFolder) {
     return fresh;
   }
   auto parsed = Json::parse(*text);
-  if (!parsed) return std::unexpected(parsed.error());
+  if (!parsed) return std::unexpected("db.json ist beschädigt und wird nicht geändert (" + parsed.error() + ")");
   Json db = std::move(*parsed);
   if (db.isNull()) db = Json::object();
-  if (!db.isObject()) return std::unexpected("db.json: erwartet ein JSON-Objekt");
+  if (!db.isObject()) return std::unexpected("db.json ist beschädigt und wird nicht geändert (kein JSON-Objekt)");
   if (!db["mods"].isObject()) db.set("mods", Json::object());
   return db;
 }
