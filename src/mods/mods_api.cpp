@@ -114,7 +114,14 @@ void handleModsUpload(const Request& req, Response& res) {
   if (req.method != "POST") return writeText(res, 405, "POST only");
   ByteSource source = [&](const ByteSink& sink) -> std::expected<void, std::string> {
     if (req.bodyReader) {
-      if (!req.bodyReader(sink)) return std::unexpected(std::string("Upload abgebrochen"));
+      // A refused body (too large, disk full) is still read to its end, so
+      // that the sender gets the answer instead of a reset connection.
+      bool refused = false;
+      const bool complete = req.bodyReader([&](std::string_view piece) {
+        if (!refused && !sink(piece)) refused = true;
+        return true;
+      });
+      if (!complete) return std::unexpected(std::string("Upload abgebrochen"));
       return {};
     }
     if (!req.body.empty() && !sink(req.body)) return std::unexpected(std::string("Upload abgebrochen"));

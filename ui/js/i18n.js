@@ -3,6 +3,7 @@
 // in the German text stands for a number.
 import shellTable from './i18n/shell.js';
 import playTable from './i18n/play.js';
+import modsTable from './i18n/mods.js';
 
 const COLS = { en: 1, fr: 2, ru: 3 };
 const SEPS = [' · ', ' – ', ': '];
@@ -85,6 +86,7 @@ export function tr(text, lang) {
 
 // The shell's lines win where both tables know a text.
 addTable(playTable);
+addTable(modsTable);
 addTable(shellTable);
 
 // ---- the document ----
