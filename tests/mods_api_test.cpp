@@ -314,7 +314,7 @@ TEST_F(ModsApi, RepositoryInstall) {
                  true);
   startSite(R"({
     "/resources/super-truck.201/": {"file": "mod_201.html"},
-    "/resources/super-truck.201/download": {"file": "files/truck.zip", "stallMs": 1500,
+    "/resources/super-truck.201/download": {"file": "files/truck.zip", "stallMs": 100,
       "headers": {"Content-Disposition": "attachment; filename=\"Super_Truck.ZIP\""}},
     "/resources/x.202/": {"body": "<h1>Locked</h1><a href=\"/resources/x.202/download\">Download</a>", "contentType": "text/html"},
     "/resources/x.202/download": {"body": "<html>please log in</html>", "contentType": "text/html; charset=utf-8"}

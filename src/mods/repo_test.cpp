@@ -163,7 +163,9 @@ TEST_F(RepoPages, DetailPage) {
   EXPECT_EQ(d.Size, "12.5 MB");
   EXPECT_EQ(d.Description, "First line\nsecond <b> linePara one\nPara two\nItem\nalert(1)");
   EXPECT_EQ(d.Images, (std::vector<std::string>{"https://site.test/base/data/attachments/100/100001-a.jpg",
-                                                "https://www.beamng.com/data/attachments/100/100002-b.png"}));
+                                                "https://www.beamng.com/data/attachments/100/100002-b.png",
+                                                // a relative link of any text stays a path below the site
+                                                "https://site.test/base/javascript:alert(1)//data/attachments/x.jpg"}));
 
   RepoDetail plain = parseResourcePage(fixture("mod_202.html"), "x.202");
   EXPECT_EQ(plain.mod.Title, "Plain Mod");

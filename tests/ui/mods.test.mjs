@@ -6,11 +6,14 @@ import assert from 'node:assert/strict';
 import { cp, mkdir, readdir, readFile, rename, writeFile, copyFile, rm } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import os from 'node:os';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
 import path from 'node:path';
 import { closeBrowser, startLauncher, startWebStandin, openPage, laterBackends, until, repoDir } from './harness.mjs';
 import * as logic from '../../ui/js/pages/mods-logic.js';
 
 after(closeBrowser);
+const run = promisify(execFile);
 
 test('mods page rules', () => {
   assert.equal(logic.modType({ name: 'a', type: '' }, [{ mod: 'A' }], []), 'map');
@@ -55,7 +58,16 @@ test('mods page end to end with the stand-in repository', async () => {
     relaunched = await startLauncher({ install: 'small', env: { ...site.env, VRNX_BEAMNG_SITE: site.url } });
     // The repository's download is the fake installation's unregistered
     // vehicle mod, taken out of the mods folder first.
-    await rename(path.join(relaunched.userPath, 'mods', 'New_Download.zip'), path.join(root, 'files', 'van.zip'));
+    // Padded with a few stored megabytes, so the download takes long enough to be watched.
+    await run('python3', ['-c', [
+      'import sys, zipfile',
+      'src = zipfile.ZipFile(sys.argv[1])',
+      'out = zipfile.ZipFile(sys.argv[2], "w")',
+      'for info in src.infolist(): out.writestr(info, src.read(info.filename))',
+      'out.writestr("pad.bin", bytes(4 << 20))',
+      'out.close()',
+    ].join('\n'), path.join(relaunched.userPath, 'mods', 'New_Download.zip'), path.join(root, 'files', 'van.zip')]);
+    await rm(path.join(relaunched.userPath, 'mods', 'New_Download.zip'));
     await copyFile(path.join(relaunched.userPath, 'mods', 'super_car.zip'), path.join(root, 'files', 'linked.zip'));
     await fetch(`${relaunched.url}/api/rescan`, { method: 'POST' });
     await site.routes({
@@ -65,7 +77,7 @@ test('mods page end to end with the stand-in repository', async () => {
       '/search/777/': { file: 'search.html' },
       '/resources/super-truck.201/': { file: 'mod_201.html' },
       '/resources/super-truck.201/download': {
-        file: 'files/van.zip', stallMs: 1200, headers: { 'Content-Disposition': 'attachment; filename="Repo_Van.zip"' },
+        file: 'files/van.zip', stallMs: 150, headers: { 'Content-Disposition': 'attachment; filename="Repo_Van.zip"' },
       },
     });
     const url = relaunched.url;
@@ -86,7 +98,7 @@ test('mods page end to end with the stand-in repository', async () => {
     await page.click('.repo-card[data-slug="super-truck.201"]');
     await page.waitForSelector('.repo-detail h2:has-text("Super Truck")');
     assert.match(await page.textContent('.repo-desc'), /second <b> line/);
-    assert.equal(await page.$$eval('.repo-images img', (i) => i.length) <= 2, true);
+    assert.ok(await page.$$eval('.repo-images img', (i) => i.every((x) => /^https?:/.test(x.src))), 'only web pictures');
 
     // Install with the bar moving to 100 %.
     const widths = [];
