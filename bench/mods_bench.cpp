@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
   const double uploadMs = msSince(t0);
   uploading = false;
   sampler.join();
-  const bool stored = answer.find("\"ok\":true") != std::string::npos || answer.find("big_upload.zip") != std::string::npos;
+  const bool stored = answer.starts_with("HTTP/1.1 200") && fs::exists(mods / "big_upload.zip");
   std::printf("1 GB upload: %s in %.1f s (%.0f MB/s); launcher resident %ld MB before, at most %ld MB during "
               "(+%ld MB, target <= +32 MB)\n",
               stored ? "stored" : "FAILED", uploadMs / 1000, 1024.0 / (uploadMs / 1000), before / 1024, peak.load() / 1024,

@@ -58,8 +58,10 @@ std::expected<void, std::string> writeModDB(const fs::path& modsFolder, const Js
     if (!old) return std::unexpected(fmt::format("db.json kann nicht gelesen werden: {}", old.error()));
     if (*old == text) return {};
     if (!old->empty()) {
-      if (auto parsed = Json::parse(*old); !parsed) {
-        return std::unexpected("db.json ist beschädigt und wird nicht überschrieben (" + parsed.error() + ")");
+      auto parsed = Json::parse(*old);
+      if (!parsed) return std::unexpected("db.json ist beschädigt und wird nicht überschrieben (" + parsed.error() + ")");
+      if (!parsed->isObject() && !parsed->isNull()) {
+        return std::unexpected(std::string("db.json ist beschädigt und wird nicht überschrieben (kein JSON-Objekt)"));
       }
       fs::path backup = file;
       backup += ".launcher-backup";
