@@ -146,7 +146,7 @@ function buildInstalled() {
   });
   const p = {
     chips: el('div', { class: 'chips' }),
-    list: el('div', { class: 'mod-list' }),
+    list: el('div', { class: 'mods-list' }),
     note: el('div', { class: 'mod-note' }, icon('alert'), 'BeamNG.drive läuft – Änderungen an Mods sind erst nach dem Beenden möglich.'),
   };
   p.box = el('div', { class: 'mods-panel' },
