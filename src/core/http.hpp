@@ -34,6 +34,10 @@ struct Request {
   std::vector<std::pair<std::string, std::string>> params;  // decoded query parameters
   std::string body;
   std::string remoteAddr;
+  // Set instead of `body` for the paths registered with `streamRequestBody`:
+  // hands the body to the sink piece by piece; false when the sender broke
+  // off or the sink refused a piece.
+  std::function<bool(const std::function<bool(std::string_view)>& sink)> bodyReader;
 
   std::string header(std::string_view name) const { return headers.get(name); }
   std::string param(std::string_view name) const;

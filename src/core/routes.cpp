@@ -25,6 +25,9 @@
 #include "services/setup.hpp"
 #include "services/shell_api.hpp"
 #include "update/update.hpp"
+#include "core/server.hpp"
+#include "mods/mods_api.hpp"
+#include "mods/repo.hpp"
 
 namespace varnix {
 
@@ -72,6 +75,11 @@ Handler routes(const std::filesystem::path& devui) {
   r.add("/api/dbg/grep", handleDebugGrep);
   r.add("/api/dbg/read", handleDebugRead);
   r.add("/api/dbg/ls", handleDebugLs);
+  r.add("/api/mods", handleMods);
+  r.add("/api/mods/upload", handleModsUpload);
+  streamRequestBody("/api/mods/upload");
+  r.add("/api/modicon", handleModIcon);
+  r.add("/api/repo", handleRepo);
   return [router](const Request& req, Response& res) { (*router)(req, res); };
 }
 

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "core/connection_table.hpp"
 #include "core/http_head.hpp"
@@ -144,7 +147,24 @@ struct ConnectionTurn {
 };
 thread_local ConnectionTurn* currentTurn = nullptr;
 
+std::mutex streamedPathsLock;
+std::vector<std::string>& streamedPaths() {
+  static std::vector<std::string> paths;
+  return paths;
+}
+
+bool bodyIsStreamed(const std::string& path) {
+  std::lock_guard lock(streamedPathsLock);
+  const auto& paths = streamedPaths();
+  return std::find(paths.begin(), paths.end(), path) != paths.end();
+}
+
 }  // namespace
+
+void streamRequestBody(std::string path) {
+  std::lock_guard lock(streamedPathsLock);
+  streamedPaths().push_back(std::move(path));
+}
 
 struct HttpServer::Impl : httplib::Server {
   explicit Impl(const ServerLimits& l) : limits(l), connections(l.maxConnections) {}
@@ -162,7 +182,8 @@ struct HttpServer::Impl : httplib::Server {
   // The server closes the listening socket itself.
   void forgetListeningSocket() { svr_sock_ = INVALID_SOCKET; }
 
-  void serve(const httplib::Request& in, httplib::Response& out, std::string body) {
+  void serve(const httplib::Request& in, httplib::Response& out, std::string body,
+             const httplib::ContentReader* streamed = nullptr) {
     Request req;
     req.method = in.method;
     req.path = in.path;
@@ -175,6 +196,16 @@ struct HttpServer::Impl : httplib::Server {
     for (const auto& [k, v] : in.params) req.params.emplace_back(k, v);
     req.body = std::move(body);
     req.remoteAddr = in.remote_addr + ":" + std::to_string(in.remote_port);
+    bool bodyRead = streamed == nullptr;
+    bool readerUsed = false;
+    if (streamed) {
+      req.bodyReader = [streamed, &bodyRead, &readerUsed](const std::function<bool(std::string_view)>& sink) {
+        if (readerUsed) return bodyRead;
+        readerUsed = true;
+        bodyRead = (*streamed)([&](const char* data, size_t n) { return sink(std::string_view(data, n)); });
+        return bodyRead;
+      };
+    }
 
     // Ranges and compression are the handlers' business: keep httplib from
     // slicing or re-compressing what they answer.
@@ -187,6 +218,8 @@ struct HttpServer::Impl : httplib::Server {
     out.status = res.status;
     for (const auto& [k, v] : res.headers.all()) out.headers.emplace(k, v);
     out.body = std::move(res.body);
+    // A body the handler left unread (or broke off) cannot be skipped safely.
+    if (!bodyRead) out.set_header("Connection", "close");
     if (currentTurn) connections.answered(currentTurn->entry, req.path == "/api/ping");
   }
 
@@ -250,6 +283,10 @@ HttpServer::HttpServer(Handler handler, ServerLimits limits) : impl_(std::make_u
 
   auto plain = [self](const httplib::Request& in, httplib::Response& out) { self->serve(in, out, in.body); };
   auto withBody = [self](const httplib::Request& in, httplib::Response& out, const httplib::ContentReader& read) {
+    if (bodyIsStreamed(in.path)) {
+      self->serve(in, out, std::string(), &read);
+      return;
+    }
     std::string body;
     // A request that announces neither a length nor chunks has an empty body
     // (RFC 9112 §6.3): reading on would wait for bytes that never come.

@@ -31,6 +31,10 @@ struct ServerLimits {
   size_t maxConnections = 256;
 };
 
+// Requests to this path get their body as `Request::bodyReader` instead of
+// in memory, with no size limit of the server's (uploads of large files).
+void streamRequestBody(std::string path);
+
 struct ListenAddress {
   std::string host;
   int port = 0;

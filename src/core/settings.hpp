@@ -67,6 +67,7 @@ struct Settings {
   std::optional<std::vector<std::string>> Favorites;
   std::optional<std::map<std::string, std::string>> PaintIndex;
   int64_t ThumbCacheMB = 0;  // cap of the thumbnail folder in MiB
+  int64_t ModMaxBytes = 0;  // largest mod upload or download; 0: 8 GiB
 
   template <class F>
   static void fields(F&& f) {
@@ -117,6 +118,7 @@ struct Settings {
     f("favorites", &Settings::Favorites);
     f("paints", &Settings::PaintIndex);
     f("thumbCacheMB", &Settings::ThumbCacheMB);
+    f("modMaxBytes", &Settings::ModMaxBytes);
   }
 };
 

@@ -1,24 +1,14 @@
 #pragma once
-// Writing the game's mod register, and the lock that every read-modify-write
-// of it holds.
+// Writing the game's mod register back as it was, for an undo. The writer
+// itself and its lock are declared with the register's readers.
 #include <expected>
 #include <filesystem>
-#include <mutex>
 #include <string>
 
 #include "core/json.hpp"
+#include "mods/moddb.hpp"
 
 namespace varnix {
-
-// Held around every read-modify-write of db.json. Performance mode takes its
-// own lock first and this one second.
-std::mutex& modDBLock();
-
-// Writes the register with sorted keys and two-space indentation. A db.json
-// that exists but does not parse is never replaced; the old bytes go to
-// db.json.launcher-backup first and the new text replaces the file atomically.
-std::expected<void, std::string> writeModDB(const std::filesystem::path& modsFolder, const Json& db);
-std::expected<void, std::string> writeModDB(const Json& db);
 
 // Like writeModDB, for an undo: when db.json.launcher-backup holds exactly
 // this register, its bytes are written back, so a register that nothing else

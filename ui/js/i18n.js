@@ -7,6 +7,7 @@ import pauseTable from './i18n/pause.js';
 import settingsTable from './i18n/settings.js';
 import controlsTable from './i18n/controls.js';
 import setupTable from './i18n/setup.js';
+import modsTable from './i18n/mods.js';
 
 const COLS = { en: 1, fr: 2, ru: 3 };
 const SEPS = [' · ', ' – ', ': '];
@@ -93,6 +94,7 @@ addTable(playTable);
 addTable(pauseTable);
 addTable(settingsTable);
 addTable(controlsTable);
+addTable(modsTable);
 addTable(shellTable);
 
 // ---- the document ----
