@@ -70,7 +70,7 @@ TEST(DesktopMPJoin, BridgeThenGameWithTheJoinScriptToReadyAndTheBridgeEndsWithTh
 
   auto r = launcher.post("/api/join", R"({"ip":"127.0.0.1","port":30814,"name":"Test ^1Server","model":"pickup","config":"race"})");
   ASSERT_EQ(r.status, 200) << r.body << launcher.log();
-  EXPECT_EQ(test::jsonBody(r).dump(), R"({"ok":true,"autoJoin":true})");
+  EXPECT_EQ(test::jsonBody(r).dump(), R"({"autoJoin":true,"ok":true})");
 
   // The bridge: hidden, "--no-launch", in its own folder; the game came after its ready phrase.
   const auto starts = beammp.events("start");
@@ -144,7 +144,7 @@ TEST(DesktopMPJoin, WithoutAutoJoinRefusalsTwoJoinsAtOnceAndTheBridgeEndsAtQuit)
   EXPECT_EQ(test::jsonBody(second)["error"].asString(), "Das Spiel wird bereits gestartet.");
   auto joined = first.get();
   ASSERT_EQ(joined.status, 200) << joined.body << launcher.log();
-  EXPECT_EQ(test::jsonBody(joined).dump(), R"({"ok":true,"autoJoin":false})");
+  EXPECT_EQ(test::jsonBody(joined).dump(), R"({"autoJoin":false,"ok":true})");
   EXPECT_EQ(beammp.events("start").size(), 1u);
 
   // Without automatic join the game starts with no script at all (in-game menu off).

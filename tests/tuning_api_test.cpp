@@ -74,14 +74,14 @@ TEST(TuningApi, GameSettingsUpscalerAndControls) {
   ASSERT_EQ(controls["devices"].items().size(), 3u) << controls.dump();
   const Json& wheel = controls["devices"].items()[2];
   EXPECT_EQ(wheel["name"].asString(), "Logitech G29 Driving Force");
-  EXPECT_EQ(wheel["steering"].dump(), R"({"control":"xaxis","angle":900,"forceCoef":200,"smoothing":50})");
+  EXPECT_EQ(wheel["steering"].dump(), R"({"angle":900,"control":"xaxis","forceCoef":200,"smoothing":50})");
   r = launcher.post("/api/controls", R"({"device":"wheel_g29","angle":1080,"forceCoef":2000,"smoothing":40})");
   ASSERT_EQ(r.status, 200) << r.body;
   Json answer = test::jsonBody(r);
   EXPECT_EQ(answer["stored"].dump(), R"({"angle":1080,"smoothing":40})");
   EXPECT_EQ(answer["notApplied"].dump(), R"(["forceCoef"])");
   EXPECT_EQ(answer["devices"].items()[2]["steering"].dump(),
-            R"({"control":"xaxis","angle":1080,"forceCoef":200,"smoothing":40})");
+            R"({"angle":1080,"control":"xaxis","forceCoef":200,"smoothing":40})");
   EXPECT_TRUE(fs::exists(install.made().userFolder / "settings" / "inputmaps" / "wheel_g29.diff.launcher-backup"));
   r = launcher.post("/api/controls", R"({"device":"../wheel_g29","angle":1080})");
   EXPECT_EQ(r.status, 400);
