@@ -228,5 +228,4 @@ Online|Online|En ligne|Онлайн
 Host im Profil|Host in the profile|Héberger dans le profil|Хост в профиле
 Host ohne Karriereprofil|Host without a career profile|Héberger sans profil de carrière|Хост без профиля карьеры
 Session hosten|Host session|Héberger la session|Открыть сессию
-Session beitreten|Join session|Rejoindre la session|Присоединиться к сессии
 `;

@@ -118,6 +118,17 @@ function factRow(label, value, noi18n = true) {
     el('span', { class: 'setup-fact-val', dataset: noi18n ? { noi18n: '' } : {}, title: value }, value || '–'));
 }
 
+// How a start runs: the native build, or the Windows build through Steam's
+// Proton; else why it cannot (a German message, translated like the labels).
+function startRow(st) {
+  const start = { native: 'nativ', steam: 'über Steam (Proton)', 'steam-flatpak': 'über Steam (Proton)' }[st.gameStart];
+  return el('div', { class: ['path-row', 'setup-row', !start && 'missing'] },
+    el('span', { class: 'path-ic' }, icon(start || !st.gameStartError ? 'play' : 'alert')),
+    el('span', { class: 'path-label' }, 'Spielstart'),
+    el('span', { class: 'setup-val' }, el('span', { class: ['path-val', 'wrap'] }, start || st.gameStartError || 'nicht gefunden')),
+    el('span', { class: 'setup-actions' }));
+}
+
 function render() {
   if (!section) return;
   const s = info || {};
@@ -127,6 +138,7 @@ function render() {
     pathRow({ ic: 'folder', label: 'Spielordner', value: s.gamePath, sub: s.gameVersion ? `Version ${s.gameVersion}` : '',
       auto: !set.gamePath,
       actions: [s.gamePath ? btn('external', 'Öffnen', () => openWhat('game')) : null, btn('folder', 'Ändern', () => choose('folder', 'gamePath'))] }),
+    startRow(st),
     pathRow({ ic: 'user', label: 'Benutzerordner', value: s.userPath, auto: !set.userPath,
       actions: [s.userPath ? btn('external', 'Öffnen', () => openWhat('user')) : null, btn('folder', 'Ändern', () => choose('userfolder', 'userPath'))] }),
     pathRow({ ic: 'box', label: 'Mods', value: s.modsDir, auto: true,
@@ -138,18 +150,13 @@ function render() {
     pathRow({ ic: 'layers', label: 'Cache', value: s.cacheDir,
       actions: [btn('external', 'Öffnen', () => openWhat('cache')), btn('trash', 'Leeren', clearCache)] }));
 
-  // How a start runs: the native build, or the Windows build through Steam's
-  // Proton; else why it cannot (a German message, translated like the labels).
-  const startKind = { native: 'nativ', steam: 'über Steam (Proton)', 'steam-flatpak': 'über Steam (Proton)' }[st.gameStart]
-    || st.gameStartError || '';
   const system = el('div', { class: 'setup-facts' },
     factRow('Launcher', s.appVersion ? `v${s.appVersion}` : ''),
     factRow('BeamNG.drive', s.gameVersion || (s.gameFound === false ? 'nicht gefunden' : ''), !!s.gameVersion),
     factRow('Karten', String(state.levels.length)),
     factRow('Fahrzeuge', String(state.vehicles.length)),
     s.browser ? factRow('Browser', baseName(s.browser)) : factRow('Browser', 'Standardbrowser', false),
-    factRow('Betriebssystem', s.os || ''),
-    startKind ? factRow('Spielstart', startKind, false) : null);
+    factRow('Betriebssystem', s.os || ''));
 
   const support = el('div', { class: 'setup-support' },
     el('div', { class: 'setup-card' },
