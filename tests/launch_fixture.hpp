@@ -44,9 +44,11 @@ inline HttpClientResponse postLaunch(LauncherProcess& launcher, const std::strin
 
 class LaunchInstall {
  public:
-  explicit LaunchInstall(bool withGame = true) {
-    auto made = fake::makeFakeInstall(
-        {.root = dir_ / "install", .gameProgram = withGame ? std::filesystem::path(FAKE_GAME_BINARY) : ""});
+  // The Proton layout's root is the home folder that start() gives the launcher.
+  explicit LaunchInstall(bool withGame = true, fake::InstallLayout layout = fake::InstallLayout::Plain) {
+    auto made = fake::makeFakeInstall({.root = layout == fake::InstallLayout::Plain ? dir_ / "install" : dir_ / "home",
+                                       .layout = layout,
+                                       .gameProgram = withGame ? std::filesystem::path(FAKE_GAME_BINARY) : ""});
     if (made) made_ = *made;
     else error_ = made.error();
   }

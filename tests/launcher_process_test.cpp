@@ -48,12 +48,25 @@ TEST(LauncherProcess, StatusSettingsAndQuit) {
   EXPECT_EQ(settings["afterLaunch"].asString(), "minimize");
   EXPECT_EQ(settings["themeV"].asInt(), 2);
 
+  EXPECT_FALSE(settings["hasAuthKey"].asBool(true));
   auto changed = launcher.post("/api/settings", R"({"language":"de","beammpAuthKey":"secret-key"})");
   EXPECT_EQ(jsonBody(changed)["language"].asString(), "de");
-  EXPECT_EQ(jsonBody(changed)["beammpAuthKey"].asString(), "secret-key") << "the launcher's own page sees the keys";
+  // A stored key is never answered, to nobody: any local program can ask.
+  for (const auto& answer : {changed, launcher.get("/api/settings"),
+                             launcher.get("/api/settings", {{"Origin", launcher.url().substr(0, launcher.url().size() - 1)}}),
+                             launcher.get("/api/settings", {{"Origin", "local://local"}})}) {
+    Json j = jsonBody(answer);
+    EXPECT_EQ(j["beammpAuthKey"].asString(), "");
+    EXPECT_EQ(j["beammpAutoKey"].asString(), "");
+    EXPECT_TRUE(j["hasAuthKey"].asBool());
+    EXPECT_FALSE(j["hasAutoKey"].asBool(true));
+    EXPECT_EQ(answer.body.find("secret-key"), std::string::npos);
+  }
   auto fromGame = launcher.get("/api/settings", {{"Origin", "local://local"}});
-  EXPECT_EQ(jsonBody(fromGame)["beammpAuthKey"].asString(), "") << "the game's pages never see the keys";
   EXPECT_EQ(fromGame.header("Access-Control-Allow-Origin"), "local://local");
+  // Posting another setting keeps the stored key; posting a key replaces it.
+  launcher.post("/api/settings", R"({"uiScale":4})");
+  EXPECT_NE(readFile(dir / "data" / "settings.json")->find("\"beammpAuthKey\": \"secret-key\""), std::string::npos);
 
   auto wrongType = launcher.post("/api/settings", R"({"uiScale":"x","language":"fr"})");
   EXPECT_EQ(wrongType.status, 400);
@@ -111,6 +124,23 @@ TEST(LauncherProcess, DamagedSettingsAndUnusableDataFolder) {
     LauncherProcess launcher(dir / "data", {.args = nobrowserArgs()});
     EXPECT_EQ(jsonBody(launcher.get("/api/settings"))["uiScale"].asInt(), 3);
     EXPECT_EQ(*readFile(dir / "data" / "settings.json.broken"), "{\"uiScale\": tru");
+  }
+  // A damaged file holding a key: the message names the file and the place,
+  // never its content.
+  struct Damage {
+    const char* text;
+    const char* place;
+  };
+  for (const Damage& d : {Damage{"{\"beammpAuthKey\": \"SECRET-1\", \"uiScale\": SECRET-2}", "Ungültiges JSON bei Zeichen "},
+                          Damage{"{\"beammpAuthKey\": \"SECRET-1\", \"uiScale\": 98765.4321}", "Falscher Typ für \"uiScale\""},
+                          Damage{"{\"beammpAuthKey\": [\"SECRET-1\"]}", "Falscher Typ für \"beammpAuthKey\""}}) {
+    ASSERT_TRUE(writeFileDirect(dir / "data" / "settings.json", d.text));
+    LauncherProcess launcher(dir / "data", {.args = nobrowserArgs()});
+    const std::string log = launcher.log();
+    EXPECT_NE(log.find((dir / "data" / "settings.json").string() + " is damaged"), std::string::npos) << log;
+    EXPECT_NE(log.find(d.place), std::string::npos) << log;
+    EXPECT_EQ(log.find("SECRET"), std::string::npos) << log;
+    EXPECT_EQ(log.find("98765"), std::string::npos) << log;
   }
   // A data folder that cannot be made: the launcher runs with defaults and logs the failed saves.
   ASSERT_TRUE(writeFileDirect(dir / "file", "x"));
@@ -253,6 +283,32 @@ TEST_F(WithBrowser, GoodbyeWithoutPingEndsTheLauncher) {
   EXPECT_EQ(launcher.waitExit(6s), 0);
   const auto took = std::chrono::steady_clock::now() - bye;
   EXPECT_GT(took, 1400ms);
+  EXPECT_NE(launcher.log().find("window closed (bye)"), std::string::npos);
+}
+
+// Copies of the page that a foreign site opened say goodbye with ids of
+// their own: while the window still pings, their goodbye ends nothing; the
+// goodbye of the last live page does.
+TEST_F(WithBrowser, GoodbyeOfAnotherCopyWhileTheWindowLives) {
+  LauncherProcess launcher = start(-1);
+  std::atomic<bool> windowAlive{true};
+  std::thread window([&] {
+    while (windowAlive) {
+      launcher.get("/api/ping?page=window");
+      for (int i = 0; i < 50 && windowAlive; ++i) std::this_thread::sleep_for(100ms);  // every 5 s, as the page does
+    }
+  });
+  launcher.get("/api/ping?page=popup");
+  std::this_thread::sleep_for(1s);
+  for (const char* bye : {"/api/bye?page=popup", "/api/bye?page=frame", "/api/bye"}) {
+    launcher.post(bye, "");
+    EXPECT_FALSE(launcher.waitExit(5s).has_value()) << bye << " ended the launcher while its window lives";
+  }
+  windowAlive = false;
+  window.join();
+  std::this_thread::sleep_for(1s);  // the goodbye must come in a later second than the last ping
+  launcher.post("/api/bye?page=window", "");
+  EXPECT_EQ(launcher.waitExit(15s), 0) << "the window's own goodbye ends it";
   EXPECT_NE(launcher.log().find("window closed (bye)"), std::string::npos);
 }
 

@@ -1,5 +1,5 @@
 // Writes a fake BeamNG.drive installation for tests and benchmarks:
-//   make_fake_install <folder> [small|large] [plain|home] [minimaps]
+//   make_fake_install <folder> [small|large] [plain|home|proton] [minimaps]
 // ("minimaps" adds the minimap levels: roads, spawn spheres, a picture-only
 // level and the large level) and prints where the game, the user folder and the BeamMP launcher went.
 #include <chrono>
@@ -12,7 +12,7 @@
 int main(int argc, char** argv) {
   using namespace varnix::fake;
   if (argc < 2 || argc > 5) {
-    std::fprintf(stderr, "usage: %s <folder> [small|large] [plain|home] [minimaps]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <folder> [small|large] [plain|home|proton] [minimaps]\n", argv[0]);
     return 2;
   }
   FakeInstallOptions options;
@@ -28,6 +28,8 @@ int main(int argc, char** argv) {
       options.layout = InstallLayout::Plain;
     } else if (arg == "home") {
       options.layout = InstallLayout::Home;
+    } else if (arg == "proton") {
+      options.layout = InstallLayout::Proton;
     } else if (arg == "minimaps") {
       minimaps = true;
     } else {

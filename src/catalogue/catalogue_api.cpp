@@ -11,6 +11,7 @@
 #include "catalogue/gamedata.hpp"
 #include "catalogue/pretty_id.hpp"
 #include "catalogue/thumb.hpp"
+#include "catalogue/thumb_cache.hpp"
 #include "core/files.hpp"
 #include "core/paths.hpp"
 #include "core/settings.hpp"
@@ -39,8 +40,8 @@ std::string firstTor(const Translations& tr, const std::string& key, const std::
 Json levelObject(const Level& l, const Translations& tr) {
   const std::string base = "levels." + l.ID + ".info.";
   Json o = Json::object();
-  o.set("aux", l.Aux);
   o.set("authors", l.Authors);
+  o.set("aux", l.Aux);
   o.set("biome", firstTor(tr, l.Biome, base + "biome"));
   o.set("desc", firstTor(tr, l.DescKey, base + "description"));
   o.set("features", firstTor(tr, l.Features, base + "features"));
@@ -204,14 +205,15 @@ void handleLogo(const Request&, Response& res) {
     std::string name, inner;
     while (RE2::FindAndConsume(&input, pattern, &name, &inner)) logos.set(name, inner);
   }
-  writeJSON(res, logos.sortKeys());
+  writeJSON(res, logos);
 }
 
 void handleGameFile(const Request& req, Response& res) {
   const std::string rel = cleanURLPath(std::string_view(req.path).substr(std::string_view("/game").size())).substr(1);
   const std::string game = catalogueStatus().gamePath;
-  if (game.empty() || !allowedGameFile(rel)) return writeNotFound(res);
-  // A link inside the game folder must not lead out of it.
+  if (game.empty() || hasControlCharacter(rel) || !allowedGameFile(rel)) return writeNotFound(res);
+  // A link inside the game folder must not lead out of it, and is judged by
+  // the name of what it leads to: a "x.png" link to a script is no picture.
   std::error_code ec;
   const fs::path root = fs::canonical(game, ec);
   if (ec) return writeNotFound(res);
@@ -219,6 +221,7 @@ void handleGameFile(const Request& req, Response& res) {
   if (ec || !fs::is_regular_file(file, ec)) return writeNotFound(res);
   const std::string rootText = root.string() + "/";
   if (!file.string().starts_with(rootText)) return writeNotFound(res);
+  if (!allowedGameFile(file.string().substr(rootText.size()))) return writeNotFound(res);
   auto bytes = readFile(file);
   if (!bytes) return writeNotFound(res);
   res.headers.set("Cache-Control", "max-age=604800");
@@ -232,6 +235,7 @@ void handleClearCache(const Request&, Response& res) {
     std::error_code rm;
     fs::remove_all(it->path(), rm);
   }
+  forgetThumbFolders();
   cacheDir();
   Json ok = Json::object();
   ok.set("ok", true);

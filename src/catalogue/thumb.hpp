@@ -51,13 +51,16 @@ bool serveThumbFile(Response& res, const Request& req, const std::filesystem::pa
 
 // Answers with the thumbnail of an archive picture, making it when needed, or
 // with the full picture (a day's caching) when the width is outside 32..1600
-// or no thumbnail can be made.
+// or no thumbnail can be made. The width is rounded up to the next of a
+// dozen fixed widths (thumb_cache.hpp), and the folder kept within its cap.
 void serveZipThumb(Response& res, const Request& req, const std::string& archivePath, const std::string& entryName,
                    int width);
 
-// serveZipThumb with the thumbnails kept in `dir`.
+// serveZipThumb at exactly `width`, with the thumbnails kept in `dir`, which
+// holds at most `cacheLimitBytes` (least recently used files go first).
 void serveZipThumbIn(const std::filesystem::path& dir, Response& res, const Request& req,
-                     const std::string& archivePath, const std::string& entryName, int width);
+                     const std::string& archivePath, const std::string& entryName, int width,
+                     uint64_t cacheLimitBytes = UINT64_MAX);
 
 // Counts of the thumbnail requests since the start of the process, for
 // diagnostics and tests.

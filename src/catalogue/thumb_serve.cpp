@@ -12,6 +12,7 @@
 
 #include "catalogue/thumb.hpp"
 #include "catalogue/catalogue_api.hpp"
+#include "catalogue/thumb_cache.hpp"
 #include "core/files.hpp"
 #include "core/log.hpp"
 #include "core/static_files.hpp"
@@ -119,14 +120,14 @@ bool serveThumbFile(Response& res, const Request& req, const fs::path& file) {
 }
 
 void serveZipThumbIn(const fs::path& dir, Response& res, const Request& req, const std::string& archivePath,
-                     const std::string& entryName, int width) {
+                     const std::string& entryName, int width, uint64_t cacheLimitBytes) {
   if (width < kThumbMinWidth || width > kThumbMaxWidth) return serveFullPicture(res, req, archivePath, entryName);
 
   std::error_code ec;
   fs::create_directories(dir, ec);
   const std::string key = thumbKey(archivePath, entryName, width);
   const fs::path file = dir / (key + ".jpg");
-  if (serveThumbFile(res, req, file)) return;
+  if (serveThumbFile(res, req, file)) return noteThumbUsed(dir, file);
 
   std::unique_ptr<MakerTurn> turn;
   std::shared_future<void> otherMaker;
@@ -153,6 +154,7 @@ void serveZipThumbIn(const fs::path& dir, Response& res, const Request& req, con
   }
   if (made) {
     madeCount.fetch_add(1);
+    noteThumbMade(dir, file, cacheLimitBytes);
   } else {
     failedCount.fetch_add(1);
     logf("thumbnail: {} in {}: {}", entryName, archivePath, made.error());
@@ -163,7 +165,8 @@ void serveZipThumbIn(const fs::path& dir, Response& res, const Request& req, con
 void serveZipThumb(Response& res, const Request& req, const std::string& archivePath, const std::string& entryName,
                    int width) {
   if (width < kThumbMinWidth || width > kThumbMaxWidth) return serveFullPicture(res, req, archivePath, entryName);
-  serveZipThumbIn(thumbDir(), res, req, archivePath, entryName, width);
+  // Widths are rounded up to a short list: a picture has a dozen thumbnails at most.
+  serveZipThumbIn(thumbDir(), res, req, archivePath, entryName, thumbWidthFor(width), thumbCacheLimit());
 }
 
 ThumbStats thumbStats() { return {madeCount.load(), failedCount.load(), peakMakers.load()}; }

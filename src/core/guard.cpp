@@ -52,7 +52,11 @@ bool hostAllowed(std::string_view host) {
   }
   if (h.starts_with('[')) h.erase(0, 1);
   if (h.ends_with(']')) h.pop_back();
-  return iequals(h, "localhost") || platform::parseIPAddress(h).has_value();
+  if (iequals(h, "localhost")) return true;
+  // An address literal only when it is a loopback one: a page can send
+  // "0.0.0.0" or a network address without any Origin header at all.
+  auto ip = platform::parseIPAddress(h);
+  return ip && ip->loopback();
 }
 
 bool sameOriginRequest(const Request& req) {
@@ -71,6 +75,17 @@ Handler localGuard(Handler next) {
     // No Origin, or the opaque "null" one: only the pictures, only for reading.
     if ((!hasOrigin || origin == "null") && readOnly(req) && isCrossSiteImagePath(req.path)) return next(req, res);
     writeForbidden(res);
+  };
+}
+
+Handler withPageProtection(Handler next) {
+  return [next = std::move(next)](const Request& req, Response& res) {
+    next(req, res);
+    // No site may show the launcher's pages in a frame of its own, and no
+    // answer is read as anything but its declared type.
+    res.headers.set("Content-Security-Policy", "frame-ancestors 'none'");
+    res.headers.set("X-Frame-Options", "DENY");
+    res.headers.set("X-Content-Type-Options", "nosniff");
   };
 }
 

@@ -7,6 +7,8 @@
 
 namespace varnix {
 
+// "localhost" or a loopback address literal, with or without a port; an
+// empty Host is allowed.
 bool hostAllowed(std::string_view host);
 bool sameOriginRequest(const Request& req);
 
@@ -17,5 +19,7 @@ bool isCrossSiteImagePath(std::string_view path);
 
 Handler localGuard(Handler next);
 Handler withCORS(Handler next);
+// Anti-framing and no-sniffing headers on every answer.
+Handler withPageProtection(Handler next);
 
 }  // namespace varnix

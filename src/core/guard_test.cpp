@@ -17,13 +17,23 @@ TEST(Guard, HostAllowed) {
       {"127.0.0.1:47821", true},
       {"[::1]:47821", true},
       {"::1", true},
-      {"192.168.1.5:47821", true},
       {"127.0.0.1", true},
+      {"127.255.0.9:80", true},
+      // Address literals only when they are loopback addresses: a page's
+      // image tag can name 0.0.0.0 or a network address and send no Origin.
+      {"192.168.1.5:47821", false},
+      {"0.0.0.0:47821", false},
+      {"0.0.0.0", false},
+      {"[::]:47821", false},
+      {"::", false},
+      {"[::ffff:127.0.0.1]", false},
+      {"10.0.0.1", false},
       {"evil.example:47821", false},
       {"localhost.evil.example", false},
       {"127.0.0.1.nip.io", false},
       {"[::1", true},  // one bracket is removed from each side, whatever is left must be an address
       {"[localhost]", true},
+      {"[0.0.0.0]", false},
   };
   for (const auto& c : cases) EXPECT_EQ(hostAllowed(c.host), c.allowed) << c.host;
 }
@@ -88,6 +98,19 @@ TEST(Guard, Table) {
     if (c.status == 403) {
       EXPECT_EQ(res.body, "forbidden\n");
     }
+  }
+}
+
+TEST(Guard, EveryAnswerRefusesFramingAndSniffing) {
+  const Handler chain = withPageProtection(withCORS(localGuard([](const Request&, Response& res) { res.status = 200; })));
+  for (const GuardCase& c : {GuardCase{"GET", "/", nullptr, nullptr, "127.0.0.1:47821", 200},
+                             GuardCase{"GET", "/api/status", nullptr, nullptr, "evil.example", 403},
+                             GuardCase{"OPTIONS", "/api/settings", "null", nullptr, "127.0.0.1:47821", 204}}) {
+    Response res = run(chain, c);
+    EXPECT_EQ(res.status, c.status) << c.path;
+    EXPECT_EQ(res.headers.get("Content-Security-Policy"), "frame-ancestors 'none'") << c.path;
+    EXPECT_EQ(res.headers.get("X-Frame-Options"), "DENY") << c.path;
+    EXPECT_EQ(res.headers.get("X-Content-Type-Options"), "nosniff") << c.path;
   }
 }
 

@@ -42,6 +42,13 @@ bool Request::hasParam(std::string_view name) const {
   return std::any_of(params.begin(), params.end(), [&](const auto& kv) { return kv.first == name; });
 }
 
+bool hasControlCharacter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F;
+  });
+}
+
 std::string gzipCompress(std::string_view data) {
   z_stream zs{};
   // 15 window bits + 16: a gzip wrapper rather than a bare zlib stream.
@@ -63,7 +70,8 @@ void writeJSON(Response& res, const Json& value) {
   res.headers.set("Content-Type", "application/json; charset=utf-8");
   res.headers.set("Cache-Control", "no-store");
   res.headers.set("Content-Encoding", "gzip");
-  std::string text = value.dump();
+  // Maps in byte order of their keys, records in their declared order.
+  std::string text = value.dumpMapsSorted();
   text.push_back('\n');
   res.body = gzipCompress(text);
 }

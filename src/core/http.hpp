@@ -34,6 +34,10 @@ struct Request {
   std::vector<std::pair<std::string, std::string>> params;  // decoded query parameters
   std::string body;
   std::string remoteAddr;
+  // Set instead of `body` for the paths registered with `streamRequestBody`:
+  // hands the body to the sink piece by piece; false when the sender broke
+  // off or the sink refused a piece.
+  std::function<bool(const std::function<bool(std::string_view)>& sink)> bodyReader;
 
   std::string header(std::string_view name) const { return headers.get(name); }
   std::string param(std::string_view name) const;
@@ -62,5 +66,9 @@ inline void writeNotFound(Response& res) { writeText(res, 404, "404 page not fou
 inline void writeForbidden(Response& res) { writeText(res, 403, "forbidden"); }
 
 std::string gzipCompress(std::string_view data);
+
+// A NUL or other control character (below 0x20, or 0x7F): such a decoded
+// path or name is refused wherever it would reach a file.
+bool hasControlCharacter(std::string_view text);
 
 }  // namespace varnix

@@ -196,6 +196,9 @@ std::expected<HttpClientResponse, std::string> httpRequest(const HttpClientReque
 
   CURLcode rc = c.easy_perform(curl);
   if (rc == CURLE_OK) c.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &res.status);
+  if (char* effective = nullptr; c.easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
+    res.finalUrl = effective;
+  }
   c.slist_free_all(headers);
   c.easy_cleanup(curl);
   if (target.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) return std::unexpected(std::string(kBodyTooLarge));

@@ -36,6 +36,7 @@ struct HttpClientResponse {
   long status = 0;
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
+  std::string finalUrl;  // the address that answered, after redirects
   std::string header(std::string_view name) const;
 };
 

@@ -355,7 +355,7 @@ void appendQuoted(std::string& out, std::string_view s) {
   out.push_back('"');
 }
 
-void Json::write(std::string& out, std::string_view indent, int depth) const {
+void Json::write(std::string& out, std::string_view indent, int depth, bool sortMaps) const {
   auto newline = [&](int d) {
     if (indent.empty()) return;
     out.push_back('\n');
@@ -372,7 +372,7 @@ void Json::write(std::string& out, std::string_view indent, int depth) const {
       for (size_t i = 0; i < a.size(); ++i) {
         if (i) out.push_back(',');
         newline(depth + 1);
-        a[i].write(out, indent, depth + 1);
+        a[i].write(out, indent, depth + 1, sortMaps);
       }
       if (!a.empty()) newline(depth);
       out.push_back(']');
@@ -380,14 +380,22 @@ void Json::write(std::string& out, std::string_view indent, int depth) const {
     }
     case Type::Object: {
       const auto& o = std::get<Object>(v_);
+      // A map's members go out in byte order of their keys (std::string
+      // compares its characters as unsigned bytes); equal keys keep their order.
+      std::vector<const Member*> order;
+      order.reserve(o.size());
+      for (const auto& m : o) order.push_back(&m);
+      if (sortMaps && !declaredOrder_) {
+        std::stable_sort(order.begin(), order.end(), [](const Member* a, const Member* b) { return a->first < b->first; });
+      }
       out.push_back('{');
-      for (size_t i = 0; i < o.size(); ++i) {
+      for (size_t i = 0; i < order.size(); ++i) {
         if (i) out.push_back(',');
         newline(depth + 1);
-        appendQuoted(out, o[i].first);
+        appendQuoted(out, order[i]->first);
         out.push_back(':');
         if (!indent.empty()) out.push_back(' ');
-        o[i].second.write(out, indent, depth + 1);
+        order[i]->second.write(out, indent, depth + 1, sortMaps);
       }
       if (!o.empty()) newline(depth);
       out.push_back('}');
@@ -398,13 +406,19 @@ void Json::write(std::string& out, std::string_view indent, int depth) const {
 
 std::string Json::dump() const {
   std::string out;
-  write(out, "", 0);
+  write(out, "", 0, false);
   return out;
 }
 
 std::string Json::dumpIndented(std::string_view indent) const {
   std::string out;
-  write(out, indent, 0);
+  write(out, indent, 0, false);
+  return out;
+}
+
+std::string Json::dumpMapsSorted() const {
+  std::string out;
+  write(out, "", 0, true);
   return out;
 }
 

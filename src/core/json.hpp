@@ -1,9 +1,11 @@
 #pragma once
 // The program's one JSON value type.
 //
-// Objects keep their member order (records are written in declared order,
-// maps are sorted by whoever builds them), and numbers keep the literal text
-// they were read with, so a value such as 1.10 is written back exactly.
+// Objects keep their member order, and numbers keep the literal text they
+// were read with, so a value such as 1.10 is written back exactly. An object
+// made from a record (json_record.hpp) is marked as being in declared order;
+// every other object is a map, which the API's answers send with their keys
+// in byte order (dumpMapsSorted), however they were built.
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -86,14 +88,25 @@ class Json {
   void push(Json value) { items().push_back(std::move(value)); }
   size_t size() const;
 
-  // Sorts object members by key, at every level (maps answer in sorted order).
+  // Sorts object members by key, at every level.
   Json& sortKeys();
+
+  // A record's object: its members stand in the record's declared order,
+  // which dumpMapsSorted keeps. Kept through copies and member changes.
+  Json& markDeclaredOrder() {
+    declaredOrder_ = true;
+    return *this;
+  }
+  bool declaredOrder() const { return declaredOrder_; }
 
   // Writes with the API's conventions: "<", ">", "&" as \u003c, \u003e, \u0026,
   // U+2028/U+2029 escaped, invalid UTF-8 replaced by U+FFFD.
   std::string dump() const;
   // Indented by the given text per level, no final line break.
   std::string dumpIndented(std::string_view indent = "  ") const;
+  // As dump(), with the members of every map (an object not marked as a
+  // record's) in byte order of their keys: the form of every API answer.
+  std::string dumpMapsSorted() const;
 
   friend bool operator==(const Json& a, const Json& b);
 
@@ -107,8 +120,9 @@ class Json {
     bool operator==(const Number&) const = default;
   };
   std::variant<std::monostate, bool, Number, String, Array, Object> v_;
+  bool declaredOrder_ = false;
 
-  void write(std::string& out, std::string_view indent, int depth) const;
+  void write(std::string& out, std::string_view indent, int depth, bool sortMaps) const;
 };
 
 // Go's shortest number form: integers without a fraction, exponents only for

@@ -12,7 +12,8 @@
 //     }
 //   };
 //
-// toJson writes the fields in that order; fromJson reads the members it finds
+// toJson writes the fields in that order (the object is marked as a record's,
+// so API answers keep it, while maps are sent sorted); fromJson reads the members it finds
 // with the type rules of the API: a member of the wrong type is an error, null
 // leaves a plain field unchanged and empties an optional one, unknown members
 // are ignored. A field of type Json takes any value.
@@ -119,6 +120,7 @@ inline bool emptyJson(const Json& j) {
 template <JsonRecord R>
 Json toJson(const R& r) {
   Json out = Json::object();
+  out.markDeclaredOrder();
   R::fields([&](const char* key, auto member) {
     const auto k = jsonrec::fieldKey(key);
     Json value = toJson(r.*member);

@@ -1,8 +1,10 @@
 #include "core/json.hpp"
+#include "core/json_record.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace varnix {
 namespace {
@@ -97,6 +99,44 @@ TEST(Json, SortKeysIsDeep) {
   auto j = Json::parse(R"({"b":{"d":1,"c":2},"a":[{"y":1,"x":2}]})");
   ASSERT_TRUE(j);
   EXPECT_EQ(j->sortKeys().dump(), R"({"a":[{"x":2,"y":1}],"b":{"c":2,"d":1}})");
+}
+
+struct OrderedRecord {
+  std::string Zed;
+  Json Free;
+  std::map<std::string, int> Counts;
+  std::string Alpha;
+  template <class F>
+  static void fields(F&& f) {
+    f("zed", &OrderedRecord::Zed);
+    f("free", &OrderedRecord::Free);
+    f("counts", &OrderedRecord::Counts);
+    f("alpha", &OrderedRecord::Alpha);
+  }
+};
+
+// API answers: every map in byte order of its keys, however it was built;
+// records in their declared order, at any depth.
+TEST(Json, AnswersSortMapsAndKeepRecords) {
+  OrderedRecord r;
+  r.Free = *Json::parse(R"({"b":1,"B":2,"a":{"y":1,"x":2},"_":3})");
+  r.Counts = {{"b", 1}, {"a", 2}};
+  Json map = Json::object();
+  map.set("zz", toJson(r));
+  map.set("aux", true);
+  map.set("authors", "x");
+  map.set("été", 1);  // bytes above 0x7F come after every ASCII key
+  map.set("Zoo", Json::array());
+  map.members().back().second.push(*Json::parse(R"({"q":1,"p":2})"));
+  EXPECT_EQ(map.dumpMapsSorted(),
+            R"({"Zoo":[{"p":2,"q":1}],"authors":"x","aux":true,"zz":{"zed":"","free":{"B":2,"_":3,"a":{"x":2,"y":1},"b":1},"counts":{"a":2,"b":1},"alpha":""},"été":1})");
+  // Files keep the order as built.
+  EXPECT_TRUE(map.dump().starts_with(R"({"zz":{"zed":"")"));
+  // A record's copy and a changed member keep the mark.
+  Json copy = map["zz"];
+  copy.set("alpha", "changed");
+  EXPECT_TRUE(copy.declaredOrder());
+  EXPECT_TRUE(copy.dumpMapsSorted().starts_with(R"({"zed":"")"));
 }
 
 }  // namespace

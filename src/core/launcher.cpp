@@ -13,8 +13,10 @@
 #include "core/routes.hpp"
 #include "core/server.hpp"
 #include "core/settings.hpp"
+#include "core/start_args.hpp"
 #include "core/static_files.hpp"
 #include "core/subsystems.hpp"
+#include "core/ui_source.hpp"
 #include "core/wiring.hpp"
 #include "platform/platform.hpp"
 
@@ -93,6 +95,7 @@ int runLauncher(const std::string& program, const std::vector<std::string>& args
     requested = *parsed;
   }
 
+  setStartArguments(args);
   platform::initProcess();
   startArchiveSweeper();
   loadSettings();
@@ -109,6 +112,7 @@ int runLauncher(const std::string& program, const std::vector<std::string>& args
   if (!openLogFile(dataRoot() / "launcher.log")) logLine("log: cannot open launcher.log, logging to standard error only");
   callSeam(subsystems().perfRestoreAtStartup);
 
+  setUiSourceFolder(flags->devui);
   static HttpServer server(handlerChain(flags->devui));
   auto bound = server.bind(requested.value_or(ListenAddress{"127.0.0.1", kDefaultPort}));
   if (!bound) {

@@ -1,7 +1,9 @@
 #include "core/lifecycle.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <unordered_map>
 #include <mutex>
 #include <thread>
 
@@ -21,6 +23,18 @@ std::condition_variable quitSignal;
 bool quitRequested = false;
 
 std::string theLauncherURL;
+
+// The pages that pinged lately, by id, and the id of the last goodbye.
+std::mutex pagesMutex;
+std::unordered_map<std::string, int64_t> pagePings;
+std::string byePage;
+constexpr size_t kMaxPageIds = 64;
+constexpr size_t kMaxPageIdLength = 64;
+
+std::string pageIdOf(const Request& req) {
+  std::string id = req.param("page");
+  return id.size() <= kMaxPageIdLength ? id : std::string();
+}
 std::atomic<platform::Pid> theBrowserProcess{0};
 
 void answerOk(Response& res) {
@@ -52,13 +66,39 @@ void setLauncherURL(std::string url) { theLauncherURL = std::move(url); }
 
 platform::Pid browserProcess() { return theBrowserProcess; }
 
-void handlePing(const Request&, Response& res) {
-  lastPing = nowUnixMillis() / 1000;
+void notePagePing(std::string_view page, int64_t nowMs) {
+  std::lock_guard lock(pagesMutex);
+  // Ids of pages long gone are forgotten; the table never grows beyond a few.
+  std::erase_if(pagePings, [&](const auto& kv) { return nowMs - kv.second > 60'000; });
+  if (pagePings.size() >= kMaxPageIds && !pagePings.contains(std::string(page))) {
+    auto oldest = std::min_element(pagePings.begin(), pagePings.end(),
+                                   [](const auto& a, const auto& b) { return a.second < b.second; });
+    pagePings.erase(oldest);
+  }
+  pagePings[std::string(page)] = nowMs;
+}
+
+void notePageBye(std::string_view page) {
+  std::lock_guard lock(pagesMutex);
+  byePage = page;
+}
+
+bool anotherPageAlive(int64_t nowMs) {
+  std::lock_guard lock(pagesMutex);
+  return std::any_of(pagePings.begin(), pagePings.end(),
+                     [&](const auto& kv) { return kv.first != byePage && nowMs - kv.second <= kPageAliveMs; });
+}
+
+void handlePing(const Request& req, Response& res) {
+  const int64_t now = nowUnixMillis();
+  notePagePing(pageIdOf(req), now);
+  lastPing = now / 1000;
   byeAt = 0;
   answerOk(res);
 }
 
-void handleBye(const Request&, Response& res) {
+void handleBye(const Request& req, Response& res) {
+  notePageBye(pageIdOf(req));
   byeAt = nowUnixMillis();
   res.status = 204;
 }
@@ -76,8 +116,11 @@ void handleFocus(const Request&, Response& res) {
   answerOk(res);
 }
 
-WatchdogVerdict watchdogCheck(int64_t nowMs, int64_t lastPingSec, int64_t byeAtMs, std::string_view gamePhase) {
-  if (byeAtMs >= 1 && nowMs - byeAtMs > 1500 && lastPingSec < byeAtMs / 1000) return WatchdogVerdict::WindowClosed;
+WatchdogVerdict watchdogCheck(int64_t nowMs, int64_t lastPingSec, int64_t byeAtMs, std::string_view gamePhase,
+                              bool anotherPageAlive) {
+  if (byeAtMs >= 1 && nowMs - byeAtMs > 1500 && lastPingSec < byeAtMs / 1000 && !anotherPageAlive) {
+    return WatchdogVerdict::WindowClosed;
+  }
   const int64_t limitMs = (gamePhase == "running" || gamePhase == "starting") ? 45000 : 20000;
   if (nowMs - lastPingSec * 1000 > limitMs) return WatchdogVerdict::NoHeartbeat;
   return WatchdogVerdict::KeepRunning;
@@ -89,7 +132,8 @@ void watchdog(bool nobrowser) {
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const auto& phaseOf = subsystems().gamePhase;
     const std::string phase = phaseOf ? phaseOf() : "idle";
-    switch (watchdogCheck(nowUnixMillis(), lastPing, byeAt, phase)) {
+    const int64_t now = nowUnixMillis();
+    switch (watchdogCheck(now, lastPing, byeAt, phase, anotherPageAlive(now))) {
       case WatchdogVerdict::KeepRunning: continue;
       case WatchdogVerdict::WindowClosed: logLine("window closed (bye)"); break;
       case WatchdogVerdict::NoHeartbeat: logLine("no heartbeat, exiting"); break;

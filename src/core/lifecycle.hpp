@@ -35,8 +35,20 @@ void handleFocus(const Request& req, Response& res);
 enum class WatchdogVerdict { KeepRunning, WindowClosed, NoHeartbeat };
 // One look of the watchdog. The heartbeat limit is 45 s while the game is
 // starting or running, else 20 s; a goodbye not followed by a ping ends the
-// launcher 1.5 s after it.
-WatchdogVerdict watchdogCheck(int64_t nowMs, int64_t lastPingSec, int64_t byeAtMs, std::string_view gamePhase);
+// launcher 1.5 s after it, unless another copy of the page is still alive.
+WatchdogVerdict watchdogCheck(int64_t nowMs, int64_t lastPingSec, int64_t byeAtMs, std::string_view gamePhase,
+                              bool anotherPageAlive = false);
+
+// Each load of a page pings and says goodbye with an id of its own ("page"
+// in the query), so a copy of the page that a foreign site opened in a popup
+// cannot end the launcher while its window still lives. A page counts as
+// alive while its last ping is at most one heartbeat interval (5 s, plus 2 s
+// for a busy machine) old.
+inline constexpr int64_t kPageAliveMs = 7000;
+void notePagePing(std::string_view page, int64_t nowMs);
+void notePageBye(std::string_view page);
+// Whether a page other than the one that said the last goodbye pinged lately.
+bool anotherPageAlive(int64_t nowMs);
 // Background task: looks every 2 s until it sends a quit request.
 void watchdog(bool nobrowser);
 

@@ -31,6 +31,31 @@ TEST(Watchdog, Verdicts) {
     EXPECT_EQ(watchdogCheck(c.now, c.lastPingSec, c.byeAt, c.phase), c.want)
         << "now+" << c.now - t << " ping=" << c.lastPingSec << " bye=" << c.byeAt << " " << c.phase;
   }
+  // Another copy of the page alive: its goodbye does not end the launcher;
+  // the heartbeat limit still does.
+  EXPECT_EQ(watchdogCheck(t + 6000 + 1501, t / 1000, t + 6000, "idle", true), V::KeepRunning);
+  EXPECT_EQ(watchdogCheck(t + 20'001, t / 1000, t + 6000, "idle", true), V::NoHeartbeat);
+}
+
+TEST(Watchdog, PagesAliveBesideTheOneThatSaidGoodbye) {
+  const int64_t t = 1'800'000'000'000;
+  notePagePing("window", t);
+  notePagePing("popup", t + 1000);
+  notePageBye("popup");
+  EXPECT_TRUE(anotherPageAlive(t + 3000)) << "the window pinged 3 s ago";
+  EXPECT_TRUE(anotherPageAlive(t + kPageAliveMs));
+  EXPECT_FALSE(anotherPageAlive(t + kPageAliveMs + 1)) << "the window has not pinged for a whole interval";
+  // The window closes shortly after a popup's last ping: it ends once that
+  // ping is a whole interval old.
+  notePagePing("popup", t + 8500);
+  notePagePing("window", t + 9000);
+  notePageBye("window");
+  EXPECT_TRUE(anotherPageAlive(t + 9000)) << "the popup's ping is still young";
+  EXPECT_FALSE(anotherPageAlive(t + 8500 + kPageAliveMs + 1)) << "the popup is gone";
+  // A flood of ids keeps the table small and the newest ids in it.
+  for (int i = 0; i < 1000; ++i) notePagePing("flood" + std::to_string(i), t + 10'000);
+  notePageBye("flood999");
+  EXPECT_TRUE(anotherPageAlive(t + 10'000));
 }
 
 TEST(BrowserWindow, Arguments) {

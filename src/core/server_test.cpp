@@ -10,6 +10,7 @@
 
 #include "core/http_client.hpp"
 #include "core/router.hpp"
+#include "raw_http.hpp"
 
 namespace varnix {
 namespace {
@@ -103,6 +104,102 @@ TEST(HttpServer, BodiesMethodsAndLimits) {
   auto after = httpRequest({.url = base + "/still"});
   ASSERT_TRUE(after);
   EXPECT_EQ(after->status, 200);
+  server.stop();
+}
+
+using namespace std::chrono_literals;
+
+int portOf(const std::string& bound) { return std::stoi(bound.substr(bound.rfind(':') + 1)); }
+
+// Beyond the cap the connection idle for longest gives way, the heartbeat's
+// last; when every connection is busy, a new one is refused.
+TEST(HttpServer, ConnectionCap) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool release = false;
+  std::atomic<int> blocked{0};
+  Router router;
+  router.add("/api/ping", [](const Request&, Response& res) { res.body = "ok"; });
+  router.add("/x", [](const Request&, Response& res) { res.body = "x"; });
+  router.add("/block", [&](const Request&, Response& res) {
+    ++blocked;
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return release; });
+    res.body = "released";
+  });
+  HttpServer server([&](const Request& req, Response& res) { router(req, res); }, {.maxConnections = 4});
+  auto bound = server.bind({"127.0.0.1", 0});
+  ASSERT_TRUE(bound);
+  server.start();
+  const int port = portOf(*bound);
+  const std::string ping = "GET /api/ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  const std::string x = "GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+
+  test::RawConnection heartbeat(port);
+  ASSERT_TRUE(heartbeat.send(ping));
+  ASSERT_EQ(heartbeat.readAnswer(5s).body, "ok");
+  std::vector<std::unique_ptr<test::RawConnection>> idle;
+  for (int i = 0; i < 3; ++i) {
+    idle.push_back(std::make_unique<test::RawConnection>(port));
+    for (int k = 0; k < 200 && server.openConnections() < static_cast<size_t>(2 + i); ++k) std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_EQ(server.openConnections(), 4u);
+  // Three newcomers, which stay open: the three idle ones go, oldest first;
+  // the heartbeat's stays.
+  std::vector<std::unique_ptr<test::RawConnection>> newcomers;
+  for (int i = 0; i < 3; ++i) {
+    newcomers.push_back(std::make_unique<test::RawConnection>(port));
+    test::RawConnection& newcomer = *newcomers.back();
+    ASSERT_TRUE(newcomer.send(x));
+    EXPECT_EQ(newcomer.readAnswer(5s).body, "x") << i;
+    EXPECT_TRUE(idle[static_cast<size_t>(i)]->waitClosed(5s)) << i;
+    if (i < 2) EXPECT_FALSE(idle[static_cast<size_t>(i) + 1]->closedByPeer()) << "only the oldest gives way";
+  }
+  ASSERT_TRUE(heartbeat.send(ping));
+  EXPECT_EQ(heartbeat.readAnswer(5s).body, "ok") << "the heartbeat's connection is kept";
+
+  // Every connection busy: a newcomer is refused, the busy ones finish.
+  std::vector<std::unique_ptr<test::RawConnection>> busy;
+  for (int i = 0; i < 4; ++i) {
+    busy.push_back(std::make_unique<test::RawConnection>(port));
+    ASSERT_TRUE(busy.back()->send("GET /block HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    for (int k = 0; k < 400 && blocked < i + 1; ++k) std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_EQ(blocked, 4) << "the heartbeat's idle connection gave way last";
+  for (auto& n : newcomers) EXPECT_TRUE(n->waitClosed(5s));
+  EXPECT_TRUE(heartbeat.waitClosed(5s));
+  test::RawConnection refused(port);
+  refused.send(x);
+  EXPECT_TRUE(refused.waitClosed(5s));
+  EXPECT_EQ(refused.received(), "");
+  {
+    std::lock_guard lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  for (auto& b : busy) EXPECT_EQ(b->readAnswer(5s).body, "released");
+  server.stop();
+  EXPECT_EQ(server.openConnections(), 0u);
+}
+
+// The head has to arrive whole within its time, however it is spread out.
+TEST(HttpServer, WholeHeadDeadline) {
+  HttpServer server([](const Request&, Response& res) { res.body = "ok"; }, {.headTime = 1500ms});
+  auto bound = server.bind({"127.0.0.1", 0});
+  ASSERT_TRUE(bound);
+  server.start();
+  test::RawConnection slow(portOf(*bound));
+  slow.send("GET / HTTP/1.1\r\n");
+  bool closed = false;
+  for (int i = 0; i < 40 && !closed; ++i) {
+    slow.send("X-Line: " + std::to_string(i) + "\r\n");  // every 250 ms: no single read waits long
+    closed = slow.waitClosed(250ms);
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(slow.received(), "");
+  test::RawConnection quick(portOf(*bound));
+  quick.send("GET / HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(quick.readAnswer(5s).body, "ok");
   server.stop();
 }
 

@@ -1,5 +1,8 @@
 #include "core/settings.hpp"
 
+#include <cctype>
+#include <unordered_map>
+
 #include "core/files.hpp"
 #include "core/json_record.hpp"
 #include "core/log.hpp"
@@ -10,6 +13,23 @@ namespace varnix {
 namespace {
 // settings.json holds the BeamMP keys: owner-only, like its copies.
 constexpr unsigned kPrivateMode = 0600;
+
+// The reader's error cut down to where it happened ("Ungültiges JSON bei
+// Zeichen 17", "Falscher Typ für "uiScale""): its explanation may quote the
+// text it read.
+std::string damagePlace(const std::string& error) {
+  for (std::string_view prefix : {"Ungültiges JSON bei Zeichen ", "Falscher Typ für \""}) {
+    if (!error.starts_with(prefix)) continue;
+    size_t end = prefix.size();
+    if (prefix.back() == '"') {
+      end = error.find('"', end);
+      return end == std::string::npos ? std::string(prefix) + "…\"" : error.substr(0, end + 1);
+    }
+    while (end < error.size() && std::isdigit(static_cast<unsigned char>(error[end]))) ++end;
+    return error.substr(0, end);
+  }
+  return "ungültiger Inhalt";
+}
 }  // namespace
 
 Settings defaultSettings() {
@@ -31,6 +51,7 @@ Settings defaultSettings() {
   s.UIScale = 3;
   s.Favorites = std::vector<std::string>{};
   s.PaintIndex = std::map<std::string, std::string>{};
+  s.ThumbCacheMB = 1024;
   return s;
 }
 
@@ -56,7 +77,14 @@ std::expected<Settings, std::string> parseSettingsFile(std::string_view text) {
 
 std::expected<Settings, std::string> mergeSettings(const Settings& current, const Json& posted) {
   Json merged = toJson(current);
-  for (const auto& [key, value] : posted.members()) merged.set(key, value);
+  // One look-up per posted member: a body of many thousand keys is merged in
+  // linear time. Keys the record does not have would be dropped by the
+  // decoding below, so they are skipped here.
+  std::unordered_map<std::string_view, Json*> byKey;
+  for (auto& [key, value] : merged.members()) byKey.emplace(key, &value);
+  for (const auto& [key, value] : posted.members()) {
+    if (auto it = byKey.find(key); it != byKey.end()) *it->second = value;
+  }
   Settings fresh{};  // zero values: a posted null clears the field
   if (auto r = fromJson(merged, fresh, "settings"); !r) return std::unexpected(r.error());
   return fresh;
@@ -69,7 +97,9 @@ void SettingsStore::load() {
     if (auto parsed = parseSettingsFile(*text)) {
       s = std::move(*parsed);
     } else {
-      logf("settings: {} is damaged ({}), starting from defaults", file_.string(), parsed.error());
+      // The file holds the BeamMP keys: the message names the place of the
+      // damage, never the file's content.
+      logf("settings: {} is damaged ({}), starting from defaults", file_.string(), damagePlace(parsed.error()));
       auto broken = file_;
       broken += ".broken";
       if (auto w = writeFileDirect(broken, *text, kPrivateMode); !w) logf("settings: {}", w.error());

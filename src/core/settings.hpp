@@ -66,6 +66,8 @@ struct Settings {
   int64_t ThemeV = 0;
   std::optional<std::vector<std::string>> Favorites;
   std::optional<std::map<std::string, std::string>> PaintIndex;
+  int64_t ThumbCacheMB = 0;  // cap of the thumbnail folder in MiB
+  int64_t ModMaxBytes = 0;  // largest mod upload or download; 0: 8 GiB
 
   template <class F>
   static void fields(F&& f) {
@@ -115,6 +117,8 @@ struct Settings {
     f("themeV", &Settings::ThemeV);
     f("favorites", &Settings::Favorites);
     f("paints", &Settings::PaintIndex);
+    f("thumbCacheMB", &Settings::ThumbCacheMB);
+    f("modMaxBytes", &Settings::ModMaxBytes);
   }
 };
 

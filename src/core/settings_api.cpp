@@ -3,9 +3,11 @@
 #include <thread>
 
 #include "catalogue/catalogue.hpp"
+#include "catalogue/detect.hpp"
 #include "core/guard.hpp"
 #include "core/paths.hpp"
 #include "core/subsystems.hpp"
+#include "platform/game_start.hpp"
 
 namespace varnix {
 
@@ -31,8 +33,21 @@ void runSettingsFollowUps(const Settings& before, const Settings& after) {
   }
 }
 
+Json settingsAnswer(const Settings& s) {
+  // Stored secrets never leave the launcher: any local program can read this
+  // answer. The pages learn only whether a key is stored.
+  Settings shown = s;
+  shown.BeamMPAuthKey.clear();
+  shown.BeamMPAutoKey.clear();
+  Json out = toJson(shown);
+  out.set("hasAuthKey", !s.BeamMPAuthKey.empty());
+  out.set("hasAutoKey", !s.BeamMPAutoKey.empty());
+  return out;
+}
+
 void handleSettings(const Request& req, Response& res) {
   if (req.method == "POST") {
+    if (req.body.size() > kMaxSettingsBody) return jsonErr(res, 413, "Die Einstellungen sind zu groß.");
     auto posted = Json::parse(req.body);
     if (!posted) return jsonErr(res, 400, posted.error());
     if (!posted->isObject() && !posted->isNull()) {
@@ -53,13 +68,7 @@ void handleSettings(const Request& req, Response& res) {
     if (!error.empty()) return jsonErr(res, 400, error);
     runSettingsFollowUps(before, after);
   }
-  Settings copy = getSettings();
-  if (!sameOriginRequest(req)) {
-    // The BeamMP keys are for the launcher's own pages only.
-    copy.BeamMPAuthKey.clear();
-    copy.BeamMPAutoKey.clear();
-  }
-  writeJSON(res, copy);
+  writeJSON(res, settingsAnswer(getSettings()));
 }
 
 void handleStatus(const Request&, Response& res) {
@@ -74,13 +83,23 @@ void handleStatus(const Request&, Response& res) {
   status.set("error", cat.error);
   status.set("gameFound", !cat.gamePath.empty());
   status.set("gamePath", cat.gamePath);
+  // How a start will run: "native", "steam" or "steam-flatpak" (through Steam's
+  // Proton); "" with the reason in gameStartError when it cannot.
+  std::string startKind, startError;
+  if (!cat.gamePath.empty()) {
+    auto how = platform::gameStart(gameExePath(cat.gamePath));
+    if (how) startKind = how->kind;
+    else startError = how.error();
+  }
+  status.set("gameStart", startKind);
+  status.set("gameStartError", startError);
   status.set("levels", cat.levels);
   status.set("loaded", cat.loaded);
   status.set("loading", cat.loading);
   status.set("userPath", user);
   status.set("vehicles", cat.vehicles);
   status.set("version", cat.version);
-  writeJSON(res, status.sortKeys());
+  writeJSON(res, status);
 }
 
 }  // namespace varnix

@@ -43,8 +43,11 @@ TEST(Settings, NewFileHoldsDefaultsAndRepairedValues) {
   EXPECT_EQ(file["uiScale"].asInt(), 3);
   EXPECT_EQ(file["envTime"].asInt(), -1);
   EXPECT_EQ(file.members().front().first, "gamePath") << "declared field order";
-  EXPECT_EQ(file.members().back().first, "paints");
-  EXPECT_EQ(file.members().size(), 46u);
+  EXPECT_EQ(file.members()[45].first, "paints");
+  EXPECT_EQ(file.members()[46].first, "thumbCacheMB") << "the thumbnail cap, after the record's own keys";
+  EXPECT_EQ(file["thumbCacheMB"].asInt(), 1024);
+  EXPECT_EQ(file.members().back().first, "modMaxBytes");
+  EXPECT_EQ(file.members().size(), 48u);
   EXPECT_EQ(modeOf(dir / "settings.json"), 0600u) << "the file holds the BeamMP keys";
 }
 

@@ -34,6 +34,7 @@ struct GameState {
   bool procDone = false;  // the started process has ended
   bool adopted = false;   // started by an earlier launcher run; no after-launch action
   bool released = false;  // the watch has let go: the game is over, or a newer start owns it
+  bool viaSteam = false;  // started through the Steam client: the game is not the launcher's child
 
   template <class F>
   static void fields(F&& f) {

@@ -9,6 +9,7 @@
 #include "core/settings.hpp"
 #include "core/subsystems.hpp"
 #include "ingame/bridge.hpp"
+#include "platform/game_start.hpp"
 
 namespace varnix {
 
@@ -24,15 +25,14 @@ void releaseLocked(GameState& record) {
   gameTracker().changed.notify_all();
 }
 
-// After the game's process ended: undo performance mode and back up a career
-// save. Both change the game's files, so they wait until the watch has seen
-// the last game window go (the game may have handed over to another process).
-void awaitGameProcess(platform::Pid pid, std::shared_ptr<GameState> record, bool perfOn) {
-  platform::waitChild(pid);
+// After the game: undo performance mode and back up a career save. Both
+// change the game's files, so they wait until the watch has seen the last
+// game window go (the game may have handed over to another process).
+void endOfGameWork(std::unique_lock<std::mutex>& lock, const std::shared_ptr<GameState>& record, bool perfOn) {
   auto& t = gameTracker();
-  std::unique_lock lock(t.mu);
-  record->procDone = true;
-  const bool career = record->Mode == "career" && !record->Server.empty() && !record->MPJoin;
+  // A co-op host in a career profile plays that profile like a career start.
+  const bool career =
+      (record->Mode == "career" || record->Mode == "host") && !record->Server.empty() && !record->MPJoin;
   if (!perfOn && !career) return;
   t.changed.wait(lock, [&] { return record->released; });
   const bool replaced = t.current != record;
@@ -48,6 +48,37 @@ void awaitGameProcess(platform::Pid pid, std::shared_ptr<GameState> record, bool
     sleepFor(gameTiming().careerBackupPause);
     callSeam(s.backupCareer, profile);
   }
+}
+
+// The game's own process: once it ended, the end-of-game work follows the
+// watch.
+void awaitGameProcess(platform::Pid pid, std::shared_ptr<GameState> record, bool perfOn) {
+  platform::waitChild(pid);
+  std::unique_lock lock(gameTracker().mu);
+  record->procDone = true;
+  endOfGameWork(lock, record, perfOn);
+}
+
+// A start through Steam: the Steam client only hands the start over to its
+// running instance (or becomes that instance), so its end says nothing about
+// the game; the end-of-game work follows the watch alone. A client that
+// fails before the game showed its window ends the start with an error.
+void awaitSteamCommand(platform::Pid pid, std::shared_ptr<GameState> record) {
+  const auto status = platform::waitChild(pid);
+  if (!status || *status == 0) return;
+  auto& t = gameTracker();
+  std::lock_guard lock(t.mu);
+  if (t.current != record || record->Phase != "starting") return;
+  record->Phase = "error";
+  record->Error = fmt::format(
+      "Steam konnte das Spiel nicht starten (Status {}). Bitte Steam starten und den Start wiederholen.", *status);
+  logf("steam: the start command ended with status {}", *status);
+  releaseLocked(*record);
+}
+
+void awaitEndOfGame(std::shared_ptr<GameState> record, bool perfOn) {
+  std::unique_lock lock(gameTracker().mu);
+  endOfGameWork(lock, record, perfOn);
 }
 
 // After the game: wait for the window's process to be gone (at most
@@ -77,6 +108,13 @@ void setMPDismiss(int answer) { mpDismiss.store(answer); }
 
 std::expected<void, std::string> startTracked(platform::SpawnOptions command, const std::string& mode,
                                               const GameFill& fill) {
+  // Natively, or through Steam for a game installed for Proton; a missing
+  // Steam refuses the start before anything is changed.
+  auto how = platform::gameStart(command.program);
+  if (!how) return std::unexpected(how.error());
+  command.program = how->program;
+  command.args.insert(command.args.begin(), how->argsBefore.begin(), how->argsBefore.end());
+
   const auto& s = subsystems();
   callSeam(s.perfSettingsSync);
 
@@ -89,6 +127,7 @@ std::expected<void, std::string> startTracked(platform::SpawnOptions command, co
     record->Phase = "starting";
     record->Mode = mode;
     record->Started = nowUnixMillis();
+    record->viaSteam = how->throughSteam();
     // The watch of a replaced record ends at its next tick.
     releaseLocked(*t.current);
     t.current = record;
@@ -116,9 +155,13 @@ std::expected<void, std::string> startTracked(platform::SpawnOptions command, co
     releaseLocked(*record);
     return std::unexpected(child.error());
   }
-  if (perfOn) gameDesktop().setHighPriority(child->pid);
-
-  std::thread(awaitGameProcess, child->pid, record, perfOn).detach();
+  if (how->throughSteam()) {
+    std::thread(awaitSteamCommand, child->pid, record).detach();
+    std::thread(awaitEndOfGame, record, perfOn).detach();
+  } else {
+    if (perfOn) gameDesktop().setHighPriority(child->pid);
+    std::thread(awaitGameProcess, child->pid, record, perfOn).detach();
+  }
   std::thread(monitorGame, record).detach();
   return {};
 }
@@ -133,9 +176,11 @@ void monitorGame(std::shared_ptr<GameState> record) {
   uint32_t windowPid = 0;
   bool closeLater = false;
   bool handled;
+  bool viaSteam;
   {
     std::lock_guard lock(t.mu);
     handled = record->adopted;
+    viaSteam = record->viaSteam;
     // An adopted game's window was seen when it was taken over: if it is gone
     // by the first look, the game has ended (it does not wait for the
     // windowless limit as a fresh start would).
@@ -146,7 +191,12 @@ void monitorGame(std::shared_ptr<GameState> record) {
   for (;;) {
     sleepFor(timing.tick);
     const bool visible = desk.windowVisible();
-    if (visible && windowPid == 0) windowPid = desk.windowProcess();
+    if (visible && windowPid == 0) {
+      windowPid = desk.windowProcess();
+      // Through Steam the game is no child of ours: its priority is raised
+      // once its window tells which process it is.
+      if (viaSteam && windowPid != 0 && getSettings().PerfMode) desk.setHighPriority(windowPid);
+    }
     const bool alive = windowPid == 0 || desk.processAlive(windowPid);
 
     std::unique_lock lock(t.mu);
@@ -154,6 +204,7 @@ void monitorGame(std::shared_ptr<GameState> record) {
       releaseLocked(*record);
       return;
     }
+    if (record->released) return;  // ended elsewhere (a failed Steam start)
     if (visible) {
       record->Window = true;
       record->Phase = "running";

@@ -278,5 +278,50 @@ TEST_F(GameWatch, MultiplayerJoinWait) {
   }
 }
 
+// A start through Steam (the Windows build in a Steam library): the Steam
+// client leaves at once, so only the window tells the game's life.
+TEST_F(GameWatch, AStartThroughSteamFollowsTheWindowAlone) {
+  const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  fs::create_directories(dir / "bin");
+  const fs::path exe = dir / "Lib" / "steamapps" / "common" / "BeamNG.drive" / "BeamNG.drive.exe";
+  gameTiming().windowlessLimit = 30s;  // a failed Steam start must end the start by itself
+  struct Case {
+    const char* name;
+    const char* steam;  // what the Steam client does
+    std::string phase;  // where the start ends
+  };
+  for (const Case& c : {Case{"the game comes", "/bin/true", "exited"}, Case{"steam fails", "/bin/false", "error"}}) {
+    SCOPED_TRACE(c.name);
+    fs::copy_file(c.steam, dir / "bin" / "steam", fs::copy_options::overwrite_existing);
+    ::setenv("PATH", (dir / "bin").c_str(), 1);
+    std::atomic<int> backups{0};
+    subsystems().backupCareer = [&](const std::string&) { ++backups; };
+    std::vector<bool> looks(15, N);  // longer than the ticks an ended process gets
+    if (c.phase == "exited") looks.insert(looks.end(), {W, W, W, N, N});
+    {
+      std::lock_guard lock(desk.mu);
+      desk.looks = 0;
+      desk.windows.assign(looks.begin(), looks.end());
+    }
+    auto started = startTracked({.program = exe, .args = {"-level", "italy"}}, "career",
+                                [](GameState& g) { g.Server = "Karriere"; });
+    ::setenv("PATH", savedPath.c_str(), 1);
+    ASSERT_TRUE(started) << started.error();
+    EXPECT_TRUE(gameBusy());
+    ASSERT_TRUE(eventually(over));
+    const GameState g = getGameState();
+    EXPECT_EQ(g.Phase, c.phase);
+    EXPECT_FALSE(gameBusy());
+    if (c.phase == "exited") {
+      EXPECT_EQ(desk.lookCount(), 20) << "the Steam client's end did not end the start";
+      EXPECT_EQ(desk.hides.load(), 1) << "the after-launch action";
+    } else {
+      EXPECT_EQ(g.Error, "Steam konnte das Spiel nicht starten (Status 1). Bitte Steam starten und den Start wiederholen.");
+    }
+    EXPECT_TRUE(eventually([&] { return backups.load() == 1; })) << "the end-of-game work, once";
+  }
+}
+
+
 }  // namespace
 }  // namespace varnix

@@ -10,6 +10,7 @@
 #include "ingame/ui_layouts.hpp"
 #include "launch/game_args.hpp"
 #include "launch/game_tracking.hpp"
+#include "platform/game_start.hpp"
 #include "tuning/json_map.hpp"
 
 namespace fs = std::filesystem;
@@ -97,6 +98,9 @@ std::expected<void, std::string> launchSingleplayer(const SPOptions& o) {
   if (!fs::exists(exe, ec)) {
     return std::unexpected(exe.filename().string() + " nicht gefunden (" + exe.string() + ")");
   }
+  // A game that starts only through Steam is refused before any setting changes
+  // when Steam is missing (startTracked asks the same again).
+  if (auto how = platform::gameStart(exe); !how) return std::unexpected(how.error());
   platform::SpawnOptions command{.program = exe, .args = std::move(args), .workDir = gamePath};
 
   updateSettings([&](Settings& s) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <system_error>
+#include <unordered_map>
 
 #include "catalogue/detect.hpp"
 #include "catalogue/ljson.hpp"
@@ -128,10 +129,10 @@ std::expected<Json, std::string> readModDB(const fs::path& modsFolder) {
     return fresh;
   }
   auto parsed = Json::parse(*text);
-  if (!parsed) return std::unexpected(parsed.error());
+  if (!parsed) return std::unexpected("db.json ist beschädigt und wird nicht geändert (" + parsed.error() + ")");
   Json db = std::move(*parsed);
   if (db.isNull()) db = Json::object();
-  if (!db.isObject()) return std::unexpected("db.json: erwartet ein JSON-Objekt");
+  if (!db.isObject()) return std::unexpected("db.json ist beschädigt und wird nicht geändert (kein JSON-Objekt)");
   if (!db["mods"].isObject()) db.set("mods", Json::object());
   return db;
 }
@@ -148,13 +149,16 @@ std::expected<std::vector<ModInfo>, std::string> listMods(const fs::path& modsFo
     if (entry.isObject()) mods.push_back(modFromRegister(name, entry));
   }
 
+  std::unordered_map<std::string, size_t> byName;
+  byName.reserve(mods.size());
+  for (size_t i = 0; i < mods.size(); ++i) byName.emplace(mods[i].Name, i);
   for (const OfferedPath& offered : modsOnDisk(modsFolder)) {
     const std::string name = modNameFromFile(offered.relative);
     const fs::path full = modsFolder / offered.relative;
     std::error_code ec;
     const bool isFile = fs::is_regular_file(full, ec);
-    auto known = std::find_if(mods.begin(), mods.end(), [&](const ModInfo& m) { return m.Name == name; });
-    if (known != mods.end()) {
+    if (auto found = byName.find(name); found != byName.end()) {
+      ModInfo* known = &mods[found->second];
       if (known->Size == 0 && isFile) {
         const auto size = fs::file_size(full, ec);
         if (!ec) known->Size = static_cast<int64_t>(size);
@@ -174,6 +178,7 @@ std::expected<std::vector<ModInfo>, std::string> listMods(const fs::path& modsFo
     }
     const auto time = fs::last_write_time(full, ec);
     if (!ec) mod.Added = unixSeconds(time);
+    byName.emplace(mod.Name, mods.size());
     mods.push_back(std::move(mod));
   }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,17 @@ inline constexpr const char* kUserFolderMissing = "BeamNG-Benutzerordner nicht g
 // error, so no caller ever overwrites it.
 std::expected<Json, std::string> readModDB(const std::filesystem::path& modsFolder);
 std::expected<Json, std::string> readModDB();
+
+// Writes the register: keys sorted, two-space indent, "<", ">" and "&" as
+// they are, a final line break. The previous bytes go to
+// "db.json.launcher-backup", the new ones replace the file atomically
+// (`writeFileSafe`). Writes nothing when the bytes would not change, and refuses to
+// replace a db.json that exists but cannot be read or does not parse.
+std::expected<void, std::string> writeModDB(const std::filesystem::path& modsFolder, const Json& db);
+std::expected<void, std::string> writeModDB(const Json& db);
+
+// Held by every read-modify-write of the register.
+std::mutex& modDBLock();
 
 // Register and disk merged, sorted by title; only mods whose file exists.
 std::expected<std::vector<ModInfo>, std::string> listMods(const std::filesystem::path& modsFolder);

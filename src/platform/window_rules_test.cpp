@@ -31,6 +31,10 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"BeamNG.tech - 0.32", "Wine", true, false, false},
         RuleCase{"BeamNG - loading", "SomethingElse", true, false, false},
         RuleCase{"BeamNG.drive", "", true, false, false},
+        // the Windows build under Proton: classes named after the Windows program or the Steam app
+        RuleCase{"BeamNG.drive - 0.34 - RELEASE - Direct3D11", "BeamNG.drive.exe", true, false, false},
+        RuleCase{"BeamNG.drive - 0.34", "beamng.drive.x64.exe", true, false, false},
+        RuleCase{"BeamNG.drive - 0.34", "steam_app_284160", true, false, false},
         // case-sensitive prefix, not a substring
         RuleCase{"beamng.drive - 0.32", "BeamNG.drive.x64", false, false, false},
         RuleCase{"Playing BeamNG.drive - 0.32", "BeamNG.drive.x64", false, false, false},

@@ -67,14 +67,11 @@ std::expected<JSONMap, std::string> parseJSONMap(std::string_view contents, cons
   return std::unexpected(fmt::format("{} ist beschädigt und wird nicht überschrieben", path.filename().string()));
 }
 
-std::expected<void, std::string> writeJSONMap(const fs::path& path, const JSONMap& map) {
+namespace {
+
+std::expected<void, std::string> replaceMapFile(const fs::path& path, const std::string& text) {
   std::error_code ec;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-
-  Json object = Json::object();
-  for (const auto& [k, v] : map) object.members().emplace_back(k, v);
-  object.sortKeys();
-  const std::string text = object.dumpIndented("  ");
 
   if (fs::symlink_status(path, ec).type() != fs::file_type::not_found) {
     auto old = readFile(path);
@@ -82,9 +79,31 @@ std::expected<void, std::string> writeJSONMap(const fs::path& path, const JSONMa
     if (auto parsed = parseJSONMap(*old, path); !parsed) return std::unexpected(parsed.error());
     fs::path backup = path;
     backup += ".launcher-backup";
-    (void)writeFileDirect(backup, *old, 0644);
+    (void)writeFileSafe(backup, *old, 0644);  // a killed write never leaves half a backup
   }
   return writeFileSafe(path, text, 0644);
+}
+
+std::string mapText(const JSONMap& map) {
+  Json object = Json::object();
+  for (const auto& [k, v] : map) object.members().emplace_back(k, v);
+  object.sortKeys();
+  return object.dumpIndented("  ");
+}
+
+}  // namespace
+
+std::expected<void, std::string> writeJSONMap(const fs::path& path, const JSONMap& map) {
+  return replaceMapFile(path, mapText(map));
+}
+
+std::expected<void, std::string> writeJSONMapRestoring(const fs::path& path, const JSONMap& map) {
+  fs::path backup = path;
+  backup += ".launcher-backup";
+  if (auto old = readFile(backup)) {
+    if (auto values = parseJSONMap(*old, backup); values && *values == map) return replaceMapFile(path, *old);
+  }
+  return replaceMapFile(path, mapText(map));
 }
 
 }  // namespace varnix

@@ -28,4 +28,9 @@ std::expected<JSONMap, std::string> parseJSONMap(std::string_view contents, cons
 // path + ".launcher-backup" first and the new text replaces the file atomically.
 std::expected<void, std::string> writeJSONMap(const std::filesystem::path& path, const JSONMap& map);
 
+// Like writeJSONMap, for an undo: when the file's ".launcher-backup" holds
+// exactly these values, its bytes are written back instead of a new text,
+// so a file that nothing else changed is left as it was, byte for byte.
+std::expected<void, std::string> writeJSONMapRestoring(const std::filesystem::path& path, const JSONMap& map);
+
 }  // namespace varnix

@@ -1,29 +1,43 @@
-// The Multiplayer server list against answers in the backend's shapes:
-// colour codes, markup shown as text, tabs, filters, search, sort, the
-// 400-row cap, favourites, the detail card and the join request.
+// The Multiplayer server list against the launcher's /api/servers with the
+// stand-in BeamMP backend: colour codes, markup shown as text, tabs, filters,
+// search, sort, the 400-row cap, favourites, the detail card, the join
+// request, a stale list and the one-line name column.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeBrowser, reply } from './harness.mjs';
+import { mkdtemp, writeFile } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import { closeBrowser, startWebStandin } from './harness.mjs';
 import { start, open, makeServers, statusWithBeamMP, waitFor, settingsOf, leaveOverlay } from './play-support.mjs';
 
 after(closeBrowser);
 
+// The stand-in backend serving `servers` as its list; its `env` points the launcher at it.
+async function backend(servers) {
+  const root = await mkdtemp(path.join(os.tmpdir(), 'varnix-backend-'));
+  await writeFile(path.join(root, 'servers-info'), JSON.stringify(servers));
+  const web = await startWebStandin(root);
+  return { ...web, env: { ...web.env, VRNX_BEAMMP_BACKEND: web.url }, asked: () => web.requests().filter((r) => r.path === '/servers-info').length };
+}
+
 const MARKUP = '<img src=x onerror="window.__owned=1"><b>fett</b>';
 
+const LONG_NAME = 'Ein sehr langer Servername ^1mit Farben^r und noch viel mehr Text, damit er sicher nicht in die Spalte passt';
+
 test('server list: colour codes, markup as text, filters, sort, cap and join', async () => {
-  const launcher = await start();
+  const extra = [
+    { ip: '1.1.1.1', port: 30814, sname: '^1Rot ^l^2Grün^r Normal', map: '/levels/italy/info.json', players: 7, maxplayers: 10, modstotal: 3, modstotalsize: 3145728, location: 'de', official: 1, sdesc: '^oKursiv', playerslist: 'anna;bert;carla', modlist: '/Resources/Client/alpha.zip;beta.zip' },
+    { ip: '2.2.2.2', port: '30815', sname: MARKUP, map: MARKUP, players: '1', maxplayers: '4', location: 'us', sdesc: MARKUP, owner: MARKUP, version: MARKUP, playerslist: `${MARKUP};x`, modlist: `${MARKUP}.zip` },
+    { ip: '3.3.3.3', port: 30900, sname: LONG_NAME, map: '/levels/utah/info.json', players: 3, maxplayers: 8, modstotal: 5, official: true, featured: 1, partner: 'true', password: true, location: 'fr' },
+  ];
+  const servers = makeServers(1000, extra);
+  const web = await backend(servers);
+  const launcher = await start({ env: web.env });
   try {
-    const extra = [
-      { ip: '1.1.1.1', port: 30814, sname: '^1Rot ^l^2Grün^r Normal', map: '/levels/italy/info.json', players: 7, maxplayers: 10, modstotal: 3, modstotalsize: 3145728, location: 'de', official: 1, sdesc: '^oKursiv', playerslist: 'anna;bert;carla', modlist: '/Resources/Client/alpha.zip;beta.zip' },
-      { ip: '2.2.2.2', port: '30815', sname: MARKUP, map: '/levels/west_coast_usa/info.json', players: '1', maxplayers: '4', location: 'us' },
-    ];
-    const servers = makeServers(1000, extra);
     const joins = [];
-    let forced = 0;
     const page = await open(launcher.url, {
       mock: {
         '/api/status': statusWithBeamMP(launcher.url),
-        '/api/servers': (u) => { if (u.searchParams.get('force') === '1') forced++; return servers; },
         '/api/join': (u, req) => { joins.push(JSON.parse(req.postData())); return { ok: true, autoJoin: true }; },
         '/api/gamestate': { phase: 'idle', mode: '', started: 0, window: false },
       },
@@ -31,9 +45,10 @@ test('server list: colour codes, markup as text, filters, sort, cap and join', a
     await page.click('#nav button[data-page="mp"]');
     await page.waitForSelector('#page-mp.on .srv-row');
 
-    // 1002 servers: 400 rows and the line about the rest.
+    // 1003 servers: 400 rows and the line about the rest.
     assert.equal((await page.$$('.srv-row')).length, 400);
-    assert.equal(await page.textContent('.srv-more'), '… und 602 weitere – Suche verfeinern.');
+    assert.equal(await page.textContent('.srv-more'), '… und 603 weitere – Suche verfeinern.');
+    assert.equal(web.asked(), 1);
 
     // Default sort: players descending; the coloured server (7/10) leads the 7-player servers.
     const first = await page.$eval('.srv-row', (r) => r.querySelector('.c-players').textContent);
@@ -50,7 +65,36 @@ test('server list: colour codes, markup as text, filters, sort, cap and join', a
     await page.waitForSelector('.srv-row[data-key="2.2.2.2:30815"]');
     assert.equal(await page.textContent('.srv-row .srv-name'), MARKUP);
     assert.equal(await page.$$eval('.srv-rows img, .srv-rows b', (n) => n.length), 0);
+    // Every field of the detail card stays text as well.
+    await page.click('.srv-row[data-key="2.2.2.2:30815"]');
+    await page.waitForSelector('.srv-detail .detail-head');
+    const card = await page.textContent('.srv-detail');
+    assert.ok(card.split(MARKUP).length - 1 >= 4, card);
+    assert.equal(await page.$$eval('.srv-detail img, .srv-detail b', (n) => n.length), 0);
     assert.equal(await page.evaluate(() => window.__owned), undefined);
+
+    // A long name with badges stays on one line, cut with an ellipsis, badges beside it.
+    await page.fill('.srv-tools .search', 'langer servername');
+    await page.waitForSelector('.srv-row[data-key="3.3.3.3:30900"]');
+    const layout = await page.$eval('.srv-row[data-key="3.3.3.3:30900"]', (row) => {
+      const name = row.querySelector('.srv-name');
+      const range = document.createRange();
+      range.selectNodeContents(name);
+      const tops = [...range.getClientRects()].map((r) => Math.round(r.top));
+      const n = name.getBoundingClientRect();
+      const badges = [...row.querySelectorAll('.srv-badges .tag')].map((b) => b.getBoundingClientRect());
+      return {
+        lines: new Set(tops).size, cut: name.scrollWidth > name.clientWidth, ellipsis: getComputedStyle(name).textOverflow,
+        share: n.width / row.querySelector('.c-name').getBoundingClientRect().width,
+        // Badges that show stand beside the name on its line; the rest are clipped whole.
+        shown: badges.filter((b) => b.top < n.bottom && b.bottom > n.top).length,
+        beside: badges.filter((b) => b.top < n.bottom && b.bottom > n.top).every((b) => b.left >= n.right - 1),
+      };
+    });
+    assert.deepEqual({ lines: layout.lines, cut: layout.cut, ellipsis: layout.ellipsis, beside: layout.beside },
+      { lines: 1, cut: true, ellipsis: 'ellipsis', beside: true });
+    assert.ok(layout.shown >= 1, 'at least one badge beside the name');
+    assert.ok(layout.share >= 0.45, `the name keeps half of its column: ${layout.share}`);
 
     // Search over players and owner, then toggles, tabs and drop-downs.
     await page.fill('.srv-tools .search', 'carla');
@@ -107,24 +151,40 @@ test('server list: colour codes, markup as text, filters, sort, cap and join', a
     assert.equal(await page.textContent('#ldKicker'), 'Multiplayer · BeamMP');
     assert.match(await page.textContent('#ldInfo'), /7\/10 Spieler/);
 
-    // The refresh button asks the backend past its cache.
+    // The refresh button asks the backend past its cache; when the backend is
+    // down the last list stays, marked with its time.
+    // (The page also asks again by itself when its copy is older than 20 s.)
     await leaveOverlay(page);
+    let asked = web.asked();
     await page.click('[data-act="refresh"]');
-    await waitFor(() => forced === 1);
+    await waitFor(() => web.asked() > asked);
+    assert.equal(await page.$('.srv-stale'), null);
+    await web.routes({ '/servers-info': { status: 503, body: 'down' } });
+    asked = web.asked();
+    await page.click('[data-act="refresh"]');
+    await waitFor(() => web.asked() > asked);
+    await page.waitForSelector('.srv-stale');
+    assert.match(await page.textContent('.srv-stale'), /^Liste von \d\d:\d\d – Backend nicht erreichbar$/);
+    assert.equal((await page.$$('.srv-row')).length, 1, 'the list stays');
+    await web.routes({});
+    await page.click('[data-act="refresh"]');
+    await waitFor(async () => !(await page.$('.srv-stale')));
     assert.deepEqual(page.errors, []);
   } finally {
     await launcher.stop();
+    web.stop();
   }
 });
 
 test('server list failures and the missing BeamMP client', async () => {
-  const launcher = await start();
+  const web = await backend([]);
+  await web.routes({ '/servers-info': { status: 503, body: 'down' } });
+  const launcher = await start({ env: web.env });
   try {
     let installed = false;
     let installs = 0;
     const page = await open(launcher.url, {
       mock: {
-        '/api/servers': reply(502, { ok: false, error: 'BeamMP Backend: HTTP 503' }),
         '/api/beammp/install': (u, req) => {
           if (req.method() === 'POST') { installs++; setTimeout(() => { installed = true; }, 500); }
           return { installer: 'BeamMP_Installer.exe', hasInstaller: true, installed };
@@ -144,6 +204,7 @@ test('server list failures and the missing BeamMP client', async () => {
     assert.deepEqual(page.errors, []);
   } finally {
     await launcher.stop();
+    web.stop();
   }
 });
 

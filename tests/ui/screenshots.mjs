@@ -7,6 +7,7 @@ import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import { startLauncher, openPage, closeBrowser, laterBackends, repoDir, buildDir } from './harness.mjs';
 import { makeServers, statusWithBeamMP } from './play-support.mjs';
+import { shootIngamePages } from './ingame-shots.mjs';
 
 const argv = process.argv.slice(2);
 const devArg = argv.find((a) => a === '--devui' || a.startsWith('--devui='));
@@ -39,6 +40,8 @@ async function main() {
     '/api/servers': [...named, ...makeServers(60)],
     '/api/hostserver': { state: { phase: 'idle', msg: '', log: null }, hasKey: false, serverInstalled: false, beammpFound: true },
     '/api/career': { profiles: [{ name: 'Hauptprofil', lastPlay: Math.floor(Date.now() / 1000) - 3 * 3600, saves: 3 }, { name: 'Truck-Karriere', lastPlay: Math.floor(Date.now() / 1000) - 5 * 86400, saves: 1 }], dirs: [] },
+    // A co-op host whose game reported its session: the Karriere page shows the code.
+    '/api/session': { session: { id: '123456789', joinCode: '0042', isLocal: false, t: Math.floor(Date.now() / 1000), code: 'BNG-123456789-0042' }, game: { phase: 'running', mode: 'host', started: Date.now(), window: true } },
   };
   try {
     for (const lang of ['de', 'en']) {
@@ -89,6 +92,7 @@ async function main() {
     await sleep(1500);
     await shoot(intro, 'de-tour');
     await intro.context().close();
+    await shootIngamePages(launcher, out, shoot);
   } finally {
     await closeBrowser();
     await launcher.stop();

@@ -392,6 +392,25 @@ Plan makePlan(InstallSize size) {
 
 // ---- the parts of an installation ----
 
+// The game's description of its settings: storage kind, then the default.
+constexpr const char* kSettingDefaults = R"({
+  "GraphicDisplayModes": ["local", "Borderless"],
+  "vsync": ["local", true],
+  "GraphicShadowsQuality": ["local", "High"],
+  "GraphicGrassDensity": ["local", 1.0],
+  "GraphicCloudsQuality": ["cloud", "High"],
+  "PostFXMotionBlurEnabled": ["local", false],
+  "PostFXDOFGeneralEnabled": ["local", true],
+  "fpsLimitBackgroundEnabled": ["local", false],
+  "fpsLimitBackground": ["local", 30],
+  "cameraDriverFov": ["cloud", 65],
+  "GraphicAntialias": ["local", 1],
+  "GraphicAntialiasType": ["local", "fxaa"],
+  "AudioMasterVol": ["local", 0.8],
+  "sessionOnlyHint": ["discard", 1]
+}
+)";
+
 std::expected<void, std::string> writeGameFolder(const FakeInstallOptions& options, const Plan& plan,
                                                  const Pictures& pictures, FakeInstall& result, Counts& counts) {
   const fs::path game = result.gameFolder;
@@ -488,17 +507,35 @@ std::expected<void, std::string> writeGameFolder(const FakeInstallOptions& optio
            {"startup.ini", "; BeamNG.drive start-up configuration\n[general]\n; userpath = D:\\BeamNG-user\n"},
            {"BeamNG.drive.exe", "fake game program\n"},
            {"Bin64/BeamNG.drive.x64.exe", "fake\n"},
-           {"settings/defaults.json", "{\"GraphicDisplayModes\": \"Borderless\", \"vsync\": true}\n"},
-           {"settings/inputmaps/keyboard.json", "{\"name\": \"Keyboard\", \"bindings\": []}\n"},
+           {"settings/defaults.json", kSettingDefaults},
+           {"settings/inputmaps/keyboard.json",
+            "{\"displayName\": \"Keyboard\", \"bindings\": [\n"
+            "  {\"action\": \"steer_left\", \"control\": \"left\"},\n"
+            "  {\"action\": \"steering\", \"control\": \"left\"},\n"
+            "  {\"action\": \"accelerate\", \"control\": \"up\"},\n"
+            "  {\"action\": \"center_camera\", \"control\": \"c\", \"cat\": \"camera\"}\n]}\n"},
+           {"settings/inputmaps/mouse.json", "{\"displayName\": \"Mouse\", \"bindings\": [{\"action\": \"rotate_camera\", \"control\": \"xaxis\"}]}\n"},
+           {"settings/inputmaps/wheel_g29.json",
+            "{\"displayName\": \"Logitech G29\", \"bindings\": [\n"
+            "  {\"action\": \"steering\", \"control\": \"xaxis\", \"angle\": 900},\n"
+            "  {\"action\": \"brake\", \"control\": \"rzaxis\"}\n]}\n"},
+           // ReShade and the upscaler add-on as players drop them into Bin64 (used under Proton).
+           {"Bin64/dxgi.dll", "fake ReShade injector\n"},
+           {"Bin64/ReShade.ini", "[GENERAL]\r\nPresetPath=.\\ReShadePreset.ini\r\n"},
+           {"Bin64/ReShadePreset.ini", "Techniques=SMAA@SMAA.fx\r\n\r\n[SMAA.fx]\r\nEdgeDetectionType=1\r\n"},
+           {"Bin64/reshade-shaders/Shaders/CAS.fx", "// contrast adaptive sharpening\n"},
+           {"Bin64/DepthAddon.addon64", "fake add-on\n"},
+           {"Bin64/dlss5-feed.cfg", "# upscaler feed\nenabled=1\nwork_resolution=1280x720\npreset=K\n"},
        }) {
     auto written = writeText(game / name, text);
     if (!written) return written;
   }
   if (!options.gameProgram.empty()) {
+    const fs::path program = options.layout == InstallLayout::Proton ? game / "BeamNG.drive.exe"
+                                                                     : game / "BinLinux" / "BeamNG.drive.x64";
     std::error_code copyError;
-    fs::create_directories(game / "BinLinux", copyError);
-    fs::copy_file(options.gameProgram, game / "BinLinux" / "BeamNG.drive.x64", fs::copy_options::overwrite_existing,
-                  copyError);
+    fs::create_directories(program.parent_path(), copyError);
+    fs::copy_file(options.gameProgram, program, fs::copy_options::overwrite_existing, copyError);
     if (copyError) return std::unexpected("copy " + options.gameProgram.string() + ": " + copyError.message());
   }
   return {};
@@ -641,8 +678,13 @@ std::expected<void, std::string> writeUserFolder(const Plan& plan, const Picture
   db += "  }\n}\n";
   for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
            {"mods/db.json", db},
-           {"settings/settings.json", "{\"GraphicDisplayModes\": \"Window\", \"userLanguage\": \"de_DE\"}\n"},
-           {"settings/cloud/settings.json", "{\"units_system\": \"metric\"}\n"},
+           {"settings/settings.json",
+            "{\"GraphicDisplayModes\": \"Window\", \"userLanguage\": \"de_DE\", \"GraphicShadowsQuality\": \"Ultra\",\n"
+            " \"GraphicGrassDensity\": 0.80, \"PostFXMotionBlurEnabled\": true, \"fpsLimitBackground\": 60}\n"},
+           {"settings/cloud/settings.json", "{\"units_system\": \"metric\", \"GraphicCloudsQuality\": \"Ultra\"}\n"},
+           {"settings/inputmaps/wheel_g29.diff",
+            "{\"name\": \"Logitech G29 Driving Force\", \"devicetype\": \"wheel\", \"bindings\": [\n"
+            "  {\"action\": \"steering\", \"control\": \"xaxis\", \"angle\": 900, \"ffb\": {\"forceCoef\": 200, \"smoothing\": 50}}\n]}\n"},
            {"beamng.log", "0.00000|I|GameEngine| fake game log\n"},
        }) {
     auto written = writeText(user / name, text);
@@ -708,11 +750,29 @@ std::expected<FakeInstall, std::string> makeFakeInstall(const FakeInstallOptions
     result.gameFolder = root / "BeamNG.drive";
     result.userFolder = root / "user";
     result.beamMPLauncher = root / "BeamMP-Launcher" / "BeamMP-Launcher";
-  } else {
+  } else if (options.layout == InstallLayout::Home) {
     const fs::path data = root / ".local" / "share";
     result.gameFolder = data / "Steam" / "steamapps" / "common" / "BeamNG.drive";
     result.userFolder = data / "BeamNG" / "BeamNG.drive" / "current";
     result.beamMPLauncher = data / "BeamMP-Launcher" / "BeamMP-Launcher";
+  } else {
+    const fs::path data = root / ".local" / "share";
+    const fs::path steam = data / "Steam";
+    const fs::path library = root / "Games" / "SteamLibrary";
+    result.gameFolder = library / "steamapps" / "common" / "BeamNG.drive";
+    result.userFolder = library / "steamapps" / "compatdata" / "284160" / "pfx" / "drive_c" / "users" / "steamuser" /
+                        "AppData" / "Local" / "BeamNG" / "BeamNG.drive" / "current";
+    result.beamMPLauncher = data / "BeamMP-Launcher" / "BeamMP-Launcher";
+    const std::string vdf = "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + steam.string() +
+                            "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + library.string() +
+                            "\"\n\t\t\"apps\"\n\t\t{\n\t\t\t\"284160\"\t\t\"0\"\n\t\t}\n\t}\n}\n";
+    if (auto r = writeText(steam / "steamapps" / "libraryfolders.vdf", vdf); !r) return std::unexpected(r.error());
+    const std::string manifest =
+        "\"AppState\"\n{\n\t\"appid\"\t\t\"284160\"\n\t\"name\"\t\t\"BeamNG.drive\"\n"
+        "\t\"installdir\"\t\t\"BeamNG.drive\"\n}\n";
+    if (auto r = writeText(library / "steamapps" / "appmanifest_284160.acf", manifest); !r) {
+      return std::unexpected(r.error());
+    }
   }
 
   Pictures pictures;

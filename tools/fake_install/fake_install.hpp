@@ -24,6 +24,12 @@ enum class InstallLayout {
   // .local/share/Steam, the native user folder .local/share/BeamNG/BeamNG.drive/current,
   // the BeamMP launcher in .local/share/BeamMP-Launcher: found with HOME=root alone.
   Home,
+  // root is a home folder of a player who runs the Windows build through
+  // Steam's Proton: the game in a second Steam library root/Games/SteamLibrary
+  // (named in the Steam root's libraryfolders.vdf), its user folder inside the
+  // Proton prefix of that library (steamapps/compatdata/284160/pfx/...), no
+  // BinLinux. Found with HOME=root alone.
+  Proton,
 };
 
 struct FakeInstallOptions {
@@ -33,6 +39,8 @@ struct FakeInstallOptions {
   std::string version = "0.34.2.0";
   // A program to install as the game's native Linux build
   // (BinLinux/BeamNG.drive.x64), e.g. the stand-in game; none when empty.
+  // In the Proton layout it becomes the Windows build (BeamNG.drive.exe),
+  // which a stand-in Steam client starts.
   std::filesystem::path gameProgram;
 };
 

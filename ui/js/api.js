@@ -18,7 +18,7 @@ function apiError(message, status) {
   return err;
 }
 
-async function request(path, init) {
+async function request(path, init, withHeaders = false) {
   const ctl = typeof AbortController === 'function' ? new AbortController() : null;
   const timer = ctl && timeoutMs > 0 ? setTimeout(() => ctl.abort(), timeoutMs) : 0;
   let res;
@@ -41,11 +41,35 @@ async function request(path, init) {
     const msg = isJSON && body && typeof body.error === 'string' && body.error ? body.error : `HTTP ${res.status}`;
     throw apiError(msg, res.status);
   }
-  return body;
+  return withHeaders ? { body, headers: res.headers } : body;
+}
+
+// Each load of a page has an id of its own that its heartbeat and goodbye
+// carry: the launcher then ends only when the last live copy of its page says
+// goodbye, not when a copy that another site opened is closed.
+function newPageId() {
+  const bytes = new Uint8Array(12);
+  if (globalThis.crypto?.getRandomValues) globalThis.crypto.getRandomValues(bytes);
+  else for (let i = 0; i < bytes.length; i++) bytes[i] = Math.floor(Math.random() * 256);
+  return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+}
+export const pageId = newPageId();
+
+export function sendPing() {
+  return fetch(`${base}/api/ping?page=${pageId}`, { cache: 'no-store' }).catch(() => {});
+}
+
+export function sendGoodbye() {
+  try { navigator.sendBeacon(`${base}/api/bye?page=${pageId}`); } catch { /* closing anyway */ }
 }
 
 export function apiGet(path) {
   return request(path, { method: 'GET', cache: 'no-store' });
+}
+
+// The answer together with its header fields ({body, headers}).
+export function apiGetWithHeaders(path) {
+  return request(path, { method: 'GET', cache: 'no-store' }, true);
 }
 
 export function apiPost(path, body = {}) {

@@ -1,6 +1,6 @@
 // Start-up of the launcher window: look, heartbeat, data, intro, first page.
 import { state, bus, indexCatalogue } from './state.js';
-import { apiGet, apiPost } from './api.js';
+import { apiGet, apiPost, sendPing, sendGoodbye } from './api.js';
 import { fillIcons, $$ } from './dom.js';
 import { setLanguage } from './i18n.js';
 import { toast } from './widgets/toast.js';
@@ -28,9 +28,8 @@ export function applyVisuals(s = state.settings) {
 }
 
 function heartbeat() {
-  const ping = () => fetch('/api/ping', { cache: 'no-store' }).catch(() => {});
-  ping();
-  setInterval(ping, 5000);
+  sendPing();
+  setInterval(sendPing, 5000);
 }
 
 export async function loadData() {
@@ -157,7 +156,7 @@ function wire() {
   window.addEventListener('resize', () => { clearTimeout(rt); rt = setTimeout(() => moveNavIndicator(true), 80); });
   pollGame();
   setInterval(pollGame, 3000);
-  window.addEventListener('pagehide', () => { try { navigator.sendBeacon('/api/bye'); } catch { /* closing anyway */ } });
+  window.addEventListener('pagehide', sendGoodbye);
 }
 
 async function boot() {

@@ -3,6 +3,11 @@
 // in the German text stands for a number.
 import shellTable from './i18n/shell.js';
 import playTable from './i18n/play.js';
+import pauseTable from './i18n/pause.js';
+import settingsTable from './i18n/settings.js';
+import controlsTable from './i18n/controls.js';
+import setupTable from './i18n/setup.js';
+import modsTable from './i18n/mods.js';
 
 const COLS = { en: 1, fr: 2, ru: 3 };
 const SEPS = [' · ', ' – ', ': '];
@@ -84,7 +89,12 @@ export function tr(text, lang) {
 }
 
 // The shell's lines win where both tables know a text.
+addTable(setupTable);
 addTable(playTable);
+addTable(pauseTable);
+addTable(settingsTable);
+addTable(controlsTable);
+addTable(modsTable);
 addTable(shellTable);
 
 // ---- the document ----

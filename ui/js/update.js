@@ -48,7 +48,7 @@ export async function checkUpdate(manual = false) {
   if (info.error) { if (manual) toast(`Update-Prüfung fehlgeschlagen: ${info.error}`, 'err'); return; }
   if (!info.available) { if (manual) toast(`Du hast die neueste Version (v${info.current}).`, 'ok'); return; }
   if (!manual && info.skipped) return;
-  if (info.auto && !manual) { installUpdate(info); return; }
+  if (info.auto && !manual && !info.installNote) { installUpdate(info); return; }
   askUpdate(info);
 }
 
@@ -59,6 +59,14 @@ function askUpdate(info) {
     el('p', { class: 'dlg-text' }, 'Wollen Sie die Version aktualisieren?'),
     el('p', { class: 'dlg-meta' }, `Installiert: v${info.current}`),
     info.notes ? el('div', { class: 'dlg-notes', dataset: { noi18n: '' } }, info.notes) : null,
+    // An update the launcher may not install by itself (no https, no checksum).
+    info.installNote ? el('p', { class: 'dlg-err' }, info.installNote) : null,
+    info.installNote ? el('div', { class: 'dlg-actions' },
+      el('button', { class: 'btn ghost', type: 'button', on: { click: () => m.close() } }, 'Schließen'),
+      el('button', { class: 'btn primary', type: 'button', on: { click: () => {
+        m.close();
+        apiGet('/api/openurl?k=updates').catch(() => {});
+      } } }, icon('external'), 'Zur Website')) :
     el('div', { class: 'dlg-actions' },
       el('button', { class: 'btn ghost', type: 'button', on: { click: () => {
         m.close();

@@ -16,11 +16,16 @@
 //   FAKE_GAME_TITLE         window title (default "BeamNG.drive - 0.32.5.0.17222 - RELEASE - Vulkan")
 //   FAKE_GAME_CLASS         window class (default "BeamNG.drive.x64")
 //   FAKE_GAME_EXIT_CODE     exit status in mode exit (default 0)
+//   FAKE_GAME_SETTINGS_FILE a settings file the game holds while it runs: read when
+//                           the window opens and written back when it closes, as the
+//                           game writes its settings when it quits
 #include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -87,7 +92,14 @@ int main(int argc, char** argv) {
       .className = config.text("FAKE_GAME_CLASS", "BeamNG.drive.x64"),
   };
   if (mode == "close") window.closeAfterMs = config.number("FAKE_GAME_CLOSE_AFTER_S", 3) * 1000;
+  const std::string settingsFile = config.text("FAKE_GAME_SETTINGS_FILE", "");
+  std::string heldSettings;
+  if (!settingsFile.empty()) {
+    std::ifstream in(settingsFile, std::ios::binary);
+    heldSettings.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   const int rc = fakegame::runWindow(window);
+  if (!settingsFile.empty()) std::ofstream(settingsFile, std::ios::binary | std::ios::trunc) << heldSettings;
   // The Lua thread may still run: leave without tearing down what it uses.
   std::fflush(nullptr);
   std::_Exit(rc);

@@ -12,6 +12,19 @@
 
 namespace fakegame {
 
+namespace {
+
+// The known picture tests look for: the upper half red, the lower half blue.
+void paint(Display* dpy, Window w, GC gc, int width, int height) {
+  XSetForeground(dpy, gc, 0xff0000);
+  XFillRectangle(dpy, w, gc, 0, 0, width, height / 2);
+  XSetForeground(dpy, gc, 0x0000ff);
+  XFillRectangle(dpy, w, gc, 0, height / 2, width, height - height / 2);
+  XFlush(dpy);
+}
+
+}  // namespace
+
 int runWindow(const WindowOptions& options) {
   Display* dpy = XOpenDisplay(nullptr);
   if (!dpy) {
@@ -34,7 +47,9 @@ int runWindow(const WindowOptions& options) {
                   reinterpret_cast<unsigned char*>(&pid), 1);
   Atom deleteWindow = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
   XSetWMProtocols(dpy, w, &deleteWindow, 1);
-  XSelectInput(dpy, w, StructureNotifyMask);
+  XSelectInput(dpy, w, StructureNotifyMask | ExposureMask);
+  GC gc = XCreateGC(dpy, w, 0, nullptr);
+  int width = options.width, height = options.height;
   XMapWindow(dpy, w);
   XFlush(dpy);
   std::printf("window 0x%lx\n", w);
@@ -45,6 +60,11 @@ int runWindow(const WindowOptions& options) {
     while (XPending(dpy)) {
       XEvent ev;
       XNextEvent(dpy, &ev);
+      if (ev.type == ConfigureNotify) {
+        width = ev.xconfigure.width;
+        height = ev.xconfigure.height;
+      }
+      if (ev.type == Expose && ev.xexpose.count == 0) paint(dpy, w, gc, width, height);
       if (ev.type == ClientMessage && static_cast<Atom>(ev.xclient.data.l[0]) == deleteWindow) {
         XDestroyWindow(dpy, w);
         XCloseDisplay(dpy);

@@ -122,6 +122,10 @@ Passwort|Password|Mot de passe|Пароль
 … und # weitere|… and # more|… et # de plus|… и ещё #
 Suche verfeinern.|Refine the search.|Affinez la recherche.|Уточните поиск.
 # von # Servern|# of # servers|# sur # serveurs|# из # серверов
+Liste von #:#|List from #:#|Liste de #:#|Список от #:#
+Backend nicht erreichbar|Backend not reachable|Serveur BeamMP injoignable|Сервер BeamMP недоступен
+Adresse kopiert|Address copied|Adresse copiée|Адрес скопирован
+im BeamMP-Menü den Server wählen.|choose the server in the BeamMP menu.|choisissez le serveur dans le menu BeamMP.|выберите сервер в меню BeamMP.
 Serverliste wird geladen …|Loading the server list …|Chargement de la liste …|Загрузка списка серверов …
 Serverliste nicht verfügbar|Server list not available|Liste des serveurs indisponible|Список серверов недоступен
 Serverliste nicht geladen|Server list not loaded|Liste des serveurs non chargée|Список серверов не загружен
@@ -180,6 +184,7 @@ Maximale Spieler|Maximum players|Joueurs max.|Макс. игроков
 Erweitert|Advanced|Avancé|Дополнительно
 Eigener AuthKey|Own AuthKey|AuthKey personnelle|Свой AuthKey
 BeamMP AuthKey (optional)|BeamMP AuthKey (optional)|AuthKey BeamMP (facultative)|BeamMP AuthKey (необязательно)
+gespeichert|saved|enregistrée|сохранён
 Key erstellen|Create a key|Créer une clé|Создать ключ
 Server-Ordner öffnen|Open the server folder|Ouvrir le dossier du serveur|Открыть папку сервера
 Selbst beitreten|Join yourself|Rejoindre soi-même|Подключиться самому
@@ -216,4 +221,11 @@ Dieses Profil gibt es schon.|This profile already exists.|Ce profil existe déj�
 West Coast, USA|West Coast, USA|West Coast, USA|West Coast, USA
 ungültige Antwort vom BeamMP Backend|invalid answer from the BeamMP backend|réponse invalide du backend BeamMP|неверный ответ бэкенда BeamMP
 Das Spiel wird bereits gestartet.|The game is already being started.|Le jeu est déjà en cours de lancement.|Игра уже запускается.
+Koop-Session|Co-op session|Session coop|Кооп-сессия
+Öffne eine Session im Spiel oder tritt der eines Freundes mit seinem Code bei.|Open a session in the game or join a friend's with their code.|Ouvre une session dans le jeu ou rejoins celle d'un ami avec son code.|Открой сессию в игре или присоединись к сессии друга по его коду.
+Im Profil|In the profile|Dans le profil|В профиле
+Online|Online|En ligne|Онлайн
+Host im Profil|Host in the profile|Héberger dans le profil|Хост в профиле
+Host ohne Karriereprofil|Host without a career profile|Héberger sans profil de carrière|Хост без профиля карьеры
+Session hosten|Host session|Héberger la session|Открыть сессию
 `;

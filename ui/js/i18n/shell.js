@@ -149,6 +149,11 @@ Benutzerordner|User folder|Dossier utilisateur|Папка пользовател
 BeamMP-Launcher|BeamMP launcher|Lanceur BeamMP|Лаунчер BeamMP
 Cache|Cache|Cache|Кэш
 nicht gefunden|not found|introuvable|не найдено
+Spielstart|Game start|Lancement du jeu|Запуск игры
+nativ|native|natif|нативно
+über Steam (Proton)|through Steam (Proton)|via Steam (Proton)|через Steam (Proton)
+Steam konnte das Spiel nicht starten (Status #). Bitte Steam starten und den Start wiederholen.|Steam could not start the game (status #). Please start Steam and try again.|Steam n'a pas pu lancer le jeu (statut #). Lancez Steam et réessayez.|Steam не смог запустить игру (статус #). Запустите Steam и повторите попытку.
+Steam wurde nicht gefunden. Das Spiel ist für Proton installiert und startet nur über Steam: bitte Steam installieren, zuerst starten und den Start dann wiederholen.|Steam was not found. The game is installed for Proton and only starts through Steam: please install Steam, start it first and then try again.|Steam est introuvable. Le jeu est installé pour Proton et ne démarre que via Steam : installez Steam, lancez-le d'abord, puis réessayez.|Steam не найден. Игра установлена для Proton и запускается только через Steam: установите Steam, сначала запустите его и повторите попытку.
 Diagnosepaket für den Support|Diagnostics package for support|Paquet de diagnostic pour le support|Диагностический пакет для поддержки
 
 // credits

@@ -9,6 +9,8 @@ import { toast } from '../widgets/toast.js';
 import { segTabs } from '../widgets/segTabs.js';
 import { showLaunchOverlay } from '../overlay.js';
 import { friendsCards } from './mp-friends.js';
+import { sessionCode } from '../launchsteps.js';
+import { copyText } from '../widgets/copy.js';
 
 const NAME_RE = /^[\p{L}\p{N} _-]{1,40}$/u;
 const game = { dataset: { noi18n: '' } };
@@ -21,8 +23,12 @@ let selected = '';
 let loadError = '';
 let loaded = false;
 let starting = false;
+let newName = '';
 let friends = null;
 let body, tabsBox;
+// Co-op session of the game: host (in the chosen profile or a free drive) and join by code.
+const coop = { inProfile: true, lan: false, busy: false, code: null, timer: 0, codeValue: '' };
+const gameBusy = () => ['starting', 'running'].includes(state.game?.phase);
 
 // The navigation button asks first how to play.
 export function openCareerChoice() {
@@ -75,6 +81,7 @@ async function createProfile(input) {
   }
   profiles = [{ name, lastPlay: 0, saves: 0 }, ...profiles];
   selected = name;
+  newName = '';
   toast(`Profil „${name}“ gespeichert (SPprofile${name})`, 'ok');
   drawBody();
 }
@@ -96,6 +103,102 @@ async function startCareer() {
     starting = false;
     if (shown) drawBody();
   }
+}
+
+// The game's session code while a co-op host runs; stale files of an
+// earlier game are not shown.
+async function pollSession() {
+  let ans = null;
+  try { ans = await apiGet('/api/session'); } catch { return; }
+  const host = ans?.game?.mode === 'host' && ['starting', 'running'].includes(ans?.game?.phase);
+  const c = host ? sessionCode(ans) : null;
+  if (c?.code === coop.code?.code && c?.label === coop.code?.label) return;
+  coop.code = c;
+  if (shown && mode === 'sp') drawBody();
+}
+
+function startSessionPoll() {
+  clearInterval(coop.timer);
+  coop.timer = setInterval(() => { if (shown && mode === 'sp') pollSession(); }, 3000);
+  pollSession();
+}
+
+async function hostCoop() {
+  if (coop.busy || gameBusy()) return;
+  const career = coop.inProfile ? selected : '';
+  coop.busy = true;
+  drawBody();
+  const s = state.settings || {};
+  const body = { action: 'host', career, lan: coop.lan };
+  if (!career) Object.assign(body, { level: 'west_coast_usa', model: s.lastModel || '', config: s.lastConfig || '' });
+  try {
+    await apiPost('/api/session', body);
+    coop.code = null;
+    const level = levelOf('west_coast_usa');
+    showLaunchOverlay({
+      mode: 'host', level: 'west_coast_usa', kicker: 'Koop-Session', title: career || 'Freie Fahrt',
+      sub: level?.title || 'West Coast, USA', pills: [coop.lan ? 'LAN' : 'Online'],
+    });
+  } catch (e) {
+    toast(e.message, 'err', 7000);
+  } finally {
+    coop.busy = false;
+    if (shown) drawBody();
+  }
+}
+
+async function joinCoop(input) {
+  const code = input.value.trim();
+  coop.codeValue = code;
+  if (coop.busy || gameBusy() || !code) return;
+  coop.busy = true;
+  drawBody();
+  try {
+    await apiPost('/api/session', { action: 'join', code });
+    showLaunchOverlay({ mode: 'join', level: 'west_coast_usa', kicker: 'Koop-Session', title: 'Session beitreten', sub: code, pills: [code] });
+  } catch (e) {
+    toast(e.message, 'err', 7000);
+  } finally {
+    coop.busy = false;
+    if (shown) drawBody();
+  }
+}
+
+function coopCard() {
+  const busy = coop.busy || gameBusy();
+  const codeInput = el('input', {
+    class: 'input code-input', type: 'text', placeholder: 'BNG-123456789-1234', value: coop.codeValue,
+    attrs: { autocomplete: 'off', spellcheck: 'false' }, dataset: { noi18n: '' },
+    on: { input: () => { coop.codeValue = codeInput.value; }, keydown: (e) => { if (e.key === 'Enter') joinCoop(codeInput); } },
+  });
+  const codeBox = coop.code
+    ? el('div', { class: 'code-box coop-code' },
+      el('span', { class: 'lbl' }, coop.code.label),
+      el('button', { class: 'code', type: 'button', title: 'Kopieren', dataset: { noi18n: '' }, on: { click: () => copyText(coop.code.code) } }, coop.code.code, icon('copy')))
+    : null;
+  const hostWith = coop.inProfile && selected;
+  return el('section', { class: 'card card-coop' },
+    el('div', { class: 'card-head' }, icon('users'), el('div', {}, el('h2', {}, 'Koop-Session'),
+      el('p', { class: 'muted' }, 'Öffne eine Session im Spiel oder tritt der eines Freundes mit seinem Code bei.'))),
+    el('div', { class: 'coop-grid' },
+      el('div', { class: 'coop-host' },
+        el('div', { class: 'coop-opts' },
+          segTabs([{ id: 'profile', label: 'Im Profil' }, { id: 'free', label: 'Freie Fahrt' }], coop.inProfile ? 'profile' : 'free',
+            (v) => { coop.inProfile = v === 'profile'; drawBody(); }),
+          segTabs([{ id: 'online', label: 'Online' }, { id: 'lan', label: 'LAN' }], coop.lan ? 'lan' : 'online',
+            (v) => { coop.lan = v === 'lan'; drawBody(); })),
+        el('p', { class: 'muted coop-note' }, hostWith ? 'Host im Profil ' : 'Host ohne Karriereprofil', hostWith ? el('b', game, selected) : null),
+        el('button', {
+          class: 'btn primary', type: 'button', dataset: { act: 'host-session' }, disabled: busy || (coop.inProfile && !selected),
+          title: gameBusy() ? 'Das Spiel läuft bereits.' : '', on: { click: hostCoop },
+        }, icon('play'), 'Session hosten'),
+        codeBox),
+      el('div', { class: 'coop-join' },
+        el('label', { class: 'field' }, el('span', { class: 'lbl' }, 'Code'), codeInput),
+        el('button', {
+          class: 'btn', type: 'button', dataset: { act: 'join-session' }, disabled: busy,
+          title: gameBusy() ? 'Das Spiel läuft bereits.' : '', on: { click: () => joinCoop(codeInput) },
+        }, icon('arrowRight'), 'Beitreten'))));
 }
 
 function build() {
@@ -123,8 +226,8 @@ function drawBody() {
     return;
   }
   const input = el('input', {
-    class: 'input', type: 'text', placeholder: 'Neues Profil', maxLength: 40, attrs: { spellcheck: 'false' },
-    on: { keydown: (e) => { if (e.key === 'Enter') createProfile(input); } },
+    class: 'input', type: 'text', placeholder: 'Neues Profil', maxLength: 40, attrs: { spellcheck: 'false' }, value: newName,
+    on: { input: () => { newName = input.value; }, keydown: (e) => { if (e.key === 'Enter') createProfile(input); } },
   });
   const list = el('div', { class: 'profiles' });
   if (!loaded) list.append(el('div', { class: 'empty' }, 'Profile werden geladen …'));
@@ -156,10 +259,22 @@ function drawBody() {
       el('button', {
         class: 'btn primary btn-go', type: 'button', dataset: { act: 'start' }, disabled: starting || !selected,
         on: { click: startCareer },
-      }, icon('play'), 'Karriere starten'))));
+      }, icon('play'), 'Karriere starten'))),
+    coopCard());
 }
 
-bus.addEventListener('game', () => friends?.refreshGame());
+let lastPhase = '';
+bus.addEventListener('game', () => {
+  friends?.refreshGame();
+  const phase = state.game?.phase || '';
+  if (phase === lastPhase) return;
+  lastPhase = phase;
+  // A game that ended changed the saves; buttons follow the busy state.
+  if (shown && mode === 'sp') {
+    if (phase === 'exited') loadProfiles();
+    else drawBody();
+  }
+});
 
 export default {
   id: 'career',
@@ -171,9 +286,11 @@ export default {
     build();
     drawBody();
     loadProfiles();
+    startSessionPoll();
   },
   leave() {
     shown = false;
+    clearInterval(coop.timer);
     friends?.destroy();
     friends = null;
   },

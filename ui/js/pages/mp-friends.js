@@ -77,7 +77,8 @@ export function friendsCards({ career = false } = {}) {
 
   // ---- host card ---------------------------------------------------------------
   const keyInput = el('input', {
-    class: 'input', type: 'password', placeholder: 'BeamMP AuthKey (optional)', value: state.settings?.beammpAuthKey || '',
+    // A stored key is never sent back to the page: the field only says so.
+    class: 'input', type: 'password', placeholder: state.settings?.hasAuthKey ? 'gespeichert' : 'BeamMP AuthKey (optional)', value: '',
     attrs: { autocomplete: 'off', spellcheck: 'false' },
   });
 
@@ -101,7 +102,7 @@ export function friendsCards({ career = false } = {}) {
 
   function startServer() {
     const key = keyInput.value.trim();
-    const stored = !!(host?.hasKey || state.settings?.beammpAuthKey);
+    const stored = !!(host?.hasKey || state.settings?.hasAuthKey);
     const level = findLevel(state.levels || [], career ? 'west_coast_usa' : pick.level);
     return hostAction({
       action: 'start', level: career ? 'west_coast_usa' : pick.level, maxPlayers: pick.maxPlayers, career,

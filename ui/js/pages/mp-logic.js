@@ -1,7 +1,7 @@
 // The public server list without DOM: coercion of the backend's loosely typed
 // records, tabs, filters, search, sort and the row cap.
 import { plainName } from '../colorcodes.js';
-import { findLevel, findVehicle, configFor, matchesWords } from './sp-logic.js';
+import { findLevel, findVehicle, configFor } from './sp-logic.js';
 
 export const ROW_CAP = 400;
 
@@ -89,8 +89,24 @@ export function tabCounts(servers, favs) {
   return counts;
 }
 
-export const searchMatches = (s, query) =>
-  matchesWords([s.plain, s.map, s.tags, plainName(s.desc), s.playerList, s.owner, s.region], query);
+// The searched text of a server, lower-cased once per server rather than on
+// every key stroke (5,000 servers re-filter per letter typed).
+const hayOf = new WeakMap();
+function searchText(s) {
+  let hay = hayOf.get(s);
+  if (hay === undefined) {
+    hay = [s.plain, s.map, s.tags, plainName(s.desc), s.playerList, s.owner, s.region].map((f) => String(f ?? '').toLowerCase()).join(' ');
+    hayOf.set(s, hay);
+  }
+  return hay;
+}
+
+export function searchMatches(s, query) {
+  const q = String(query ?? '').toLowerCase().trim();
+  if (!q) return true;
+  const hay = searchText(s);
+  return q.split(/\s+/).every((word) => hay.includes(word));
+}
 
 export function filterServers(servers, f, favs) {
   return servers.filter((s) => inTab(s, f.tab || 'all', favs)
@@ -133,12 +149,15 @@ export function sortValue(s, key) {
   }
 }
 
+// One collator for every comparison: String.localeCompare is far slower per call.
+const collator = new Intl.Collator();
+
 export function sortServers(servers, sort) {
   const dir = sort.desc ? -1 : 1;
   return [...servers].sort((a, b) => {
     const va = sortValue(a, sort.key), vb = sortValue(b, sort.key);
-    const c = typeof va === 'number' ? va - vb : va.localeCompare(vb);
-    return c * dir || a.plain.localeCompare(b.plain);
+    const c = typeof va === 'number' ? va - vb : collator.compare(va, vb);
+    return c * dir || collator.compare(a.plain, b.plain);
   });
 }
 

@@ -1,6 +1,6 @@
 // Multiplayer: the public BeamMP server list and playing with friends.
 import { el, clear, icon } from '../dom.js';
-import { apiGet, apiPost, saveSetting } from '../api.js';
+import { apiGet, apiGetWithHeaders, apiPost, saveSetting } from '../api.js';
 import { state, bus } from '../state.js';
 import { colorName } from '../colorcodes.js';
 import { fmtInt, fmtSize } from '../format.js';
@@ -26,6 +26,9 @@ let servers = [];
 let loadedAt = 0;
 let loading = false;
 let loadError = '';
+// Set when the launcher could not reach the backend and served its last good
+// list: the time that list was fetched.
+let staleSince = null;
 let refreshTimer = 0;
 let friends = null;
 let selectedKey = '';
@@ -51,11 +54,12 @@ async function loadServers(force = false) {
   loading = true;
   drawListState();
   try {
-    const raw = await apiGet(force ? '/api/servers?force=1' : '/api/servers');
+    const { body: raw, headers } = await apiGetWithHeaders(force ? '/api/servers?force=1' : '/api/servers');
     if (!Array.isArray(raw)) throw new Error('ungültige Antwort vom BeamMP Backend');
     servers = raw.map((r) => normServer(r, state.levelById));
     loadedAt = Date.now();
     loadError = '';
+    staleSince = staleTime(headers.get('X-Stale-Since'));
   } catch (e) {
     loadError = e.message;
     if (force || !servers.length) toast(`Serverliste nicht geladen: ${e.message}`, 'err');
@@ -68,6 +72,13 @@ async function loadServers(force = false) {
     loadServers(true);
   }
 }
+
+function staleTime(header) {
+  const t = header ? new Date(header) : null;
+  return t && !Number.isNaN(t.getTime()) ? t : null;
+}
+
+const hhmm = (t) => `${String(t.getHours()).padStart(2, '0')}:${String(t.getMinutes()).padStart(2, '0')}`;
 
 function scheduleRefresh() {
   clearInterval(refreshTimer);
@@ -163,7 +174,8 @@ async function join(s) {
   drawDetail();
   copyText(`${s.ip}:${s.port}`);
   try {
-    await apiPost('/api/join', { ip: s.ip, port: s.port, name: s.plain });
+    const r = await apiPost('/api/join', { ip: s.ip, port: s.port, name: s.plain });
+    if (r && r.autoJoin === false) toast('Adresse kopiert – im BeamMP-Menü den Server wählen.', 'info', 8000);
     showLaunchOverlay({
       mode: 'mp', level: s.mapId, kicker: 'Multiplayer · BeamMP', title: s.map, sub: s.plain,
       pills: [`${s.players}/${s.maxPlayers} Spieler`, s.region, `${s.mods} Mods`, `${s.ip}:${s.port}`],
@@ -323,7 +335,11 @@ function drawRows() {
   }
   rowsBox.append(frag);
   if (more > 0) rowsBox.append(el('div', { class: 'srv-more' }, `… und ${fmtInt(more)} weitere – Suche verfeinern.`));
-  countLine.textContent = servers.length ? `${fmtInt(list.length)} von ${fmtInt(servers.length)} Servern` : '';
+  clear(countLine);
+  if (servers.length) countLine.append(el('span', {}, `${fmtInt(list.length)} von ${fmtInt(servers.length)} Servern`));
+  if (servers.length && staleSince) {
+    countLine.append(el('span', { class: 'srv-stale' }, icon('alert'), `Liste von ${hhmm(staleSince)} – Backend nicht erreichbar`));
+  }
   drawListState();
 }
 
@@ -345,7 +361,7 @@ function drawDetail() {
     el('dl', { class: 'facts' },
       el('dt', {}, 'Spieler'), el('dd', {}, `${s.players}/${s.maxPlayers}`),
       el('dt', {}, 'Region'), el('dd', {}, s.region),
-      el('dt', {}, 'Mods'), el('dd', {}, s.mods ? `${fmtInt(s.mods)} · ${fmtSize(s.modSize)}` : 'Keine'),
+      el('dt', {}, 'Mods'), el('dd', {}, s.mods ? (s.modSize > 0 ? `${fmtInt(s.mods)} · ${fmtSize(s.modSize)}` : fmtInt(s.mods)) : 'Keine'),
       el('dt', {}, 'Version'), el('dd', game, s.version || '–'),
       el('dt', {}, 'Besitzer'), el('dd', game, s.owner || '–'),
       el('dt', {}, 'Adresse'), el('dd', {}, el('button', { class: 'code small', type: 'button', on: { click: () => copyText(`${s.ip}:${s.port}`) } }, `${s.ip}:${s.port}`))),

@@ -28,6 +28,9 @@ function ui_router.hasRoute(route)
 end
 
 function be:executeJS(code) fake.record('be.executeJS', code) end
+-- FAKE_GAME_UI_PAGE=0: a game whose UI page cannot run scripts (no overlay
+-- inside the game, so the launcher shows its pause window instead).
+if fake.config('FAKE_GAME_UI_PAGE', '1') == '0' then be.executeJS = nil end
 
 simTimeAuthority = {}
 function simTimeAuthority.pause(on)

@@ -1,0 +1,71 @@
+// The server list with 5,000 servers: /api/servers from a warm cache, and the
+// Multiplayer page re-rendering the list after one letter typed in its search.
+//   VARNIX_BUILD_DIR=build node bench/mp_servers_bench.mjs [rounds]
+// Prints medians: /api/servers beside /api/ping on the same launcher (the
+// HTTP round trip alone), and the page's search re-render measured inside the
+// page with performance.now() (input handler, then layout) beside the time of
+// one empty layout pass.
+import { mkdtemp, writeFile } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import { startLauncher, startWebStandin, openPage, closeBrowser, laterBackends } from '../tests/ui/harness.mjs';
+import { makeServers, statusWithBeamMP } from '../tests/ui/play-support.mjs';
+
+const rounds = Number(process.argv[2] || 200);
+const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
+const fmt = (n) => n.toFixed(2);
+
+const root = await mkdtemp(path.join(os.tmpdir(), 'varnix-bench-backend-'));
+const list = JSON.stringify(makeServers(5000));
+await writeFile(path.join(root, 'servers-info'), list);
+const web = await startWebStandin(root);
+const launcher = await startLauncher({ install: 'small', env: { ...web.env, VRNX_BEAMMP_BACKEND: web.url } });
+try {
+  const time = async (p) => {
+    const t0 = performance.now();
+    const r = await fetch(launcher.url + p);
+    await r.arrayBuffer();
+    return performance.now() - t0;
+  };
+  await time('/api/servers');  // fills the cache
+  const servers = [];
+  const ping = [];
+  for (let i = 0; i < rounds; i++) {
+    servers.push(await time('/api/servers'));
+    ping.push(await time('/api/ping'));
+  }
+  console.log(`list: 5000 servers, ${(list.length / 1048576).toFixed(2)} MiB; backend asked ${web.requests().length} time(s)`);
+  console.log(`/api/servers warm: median ${fmt(median(servers))} ms (target <= 20 ms); /api/ping: median ${fmt(median(ping))} ms; ratio ${fmt(median(servers) / median(ping))}`);
+
+  const page = await openPage(launcher.url, { mock: { ...laterBackends, '/api/status': statusWithBeamMP(launcher.url) } });
+  await page.click('#nav button[data-page="mp"]');
+  await page.waitForSelector('.srv-row', { timeout: 30000 });
+  const figures = await page.evaluate(async (n) => {
+    const input = document.querySelector('.srv-tools .search');
+    const rows = document.querySelector('.srv-rows');
+    const letters = 'aeinorst';
+    const typed = [];
+    const empty = [];
+    for (let i = 0; i < n; i++) {
+      // From the empty box to one letter and back, each a full re-render.
+      for (const value of [letters[i % letters.length], '']) {
+        const t0 = performance.now();
+        input.value = value;
+        input.dispatchEvent(new Event('input'));
+        void rows.offsetHeight;  // layout included
+        if (value) typed.push(performance.now() - t0);
+      }
+      const t1 = performance.now();
+      void document.body.offsetHeight;
+      empty.push(performance.now() - t1);
+      await new Promise((r) => setTimeout(r, 0));
+    }
+    const med = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
+    return { typed: med(typed), worst: Math.max(...typed), empty: med(empty), rows: rows.children.length };
+  }, Math.min(rounds, 60));
+  console.log(`search re-render of 5000 servers (one letter): median ${fmt(figures.typed)} ms, worst ${fmt(figures.worst)} ms (target <= 50 ms); empty layout pass ${fmt(figures.empty)} ms`);
+} finally {
+  await closeBrowser();
+  await launcher.stop();
+  web.stop();
+}
