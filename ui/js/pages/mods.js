@@ -92,18 +92,23 @@ async function switchAll(on) {
   loadMods();
 }
 
+let cardSerial = 0;
+
 function modCard(m) {
+  // The switch is labelled by the card's title element: a mod's name is data,
+  // so it must not pass through the translation of attributes.
+  const titleId = `mod-title-${++cardSerial}`;
   const type = modType(m, state.levels, state.vehicles);
   const meta = [m.author, m.version ? `v${m.version}` : '', m.size ? fmtSize(m.size) : ''].filter(Boolean).join(' · ');
   const sw = el('button', {
     class: ['mod-switch', m.active && 'on'], type: 'button', title: m.active ? 'Ausschalten' : 'Einschalten',
-    attrs: { role: 'switch', 'aria-checked': m.active ? 'true' : 'false', 'aria-label': m.title },
+    attrs: { role: 'switch', 'aria-checked': m.active ? 'true' : 'false', 'aria-labelledby': titleId },
     on: { click: () => toggleMod(m, !m.active) },
   }, el('span', { class: 'mod-knob' }));
   return el('div', { class: ['mod-card', !m.active && 'off'], dataset: { name: m.name } },
     modIcon(m),
     el('div', { class: 'mod-main' },
-      el('div', { class: 'mod-title', title: m.title, dataset: { noi18n: '' } }, m.title || m.name),
+      el('div', { class: 'mod-title', id: titleId, title: m.title, dataset: { noi18n: '' } }, m.title || m.name),
       el('div', { class: 'mod-meta' },
         el('span', { class: 'tag' }, typeLabel(type)),
         m.repo ? el('span', { class: 'tag' }, 'Repository') : null,
