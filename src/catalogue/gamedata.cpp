@@ -10,6 +10,7 @@
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "core/settings.hpp"
+#include "mods/mod_files_index.hpp"
 #include "mods/moddb.hpp"
 
 namespace varnix {
@@ -135,6 +136,7 @@ void GameData::Load() {
       levels = Levels.size();
       vehicles = Vehicles.size();
     }
+    publishScanFiles(std::move(scan.files));
     setCatalogueGameFolder(path);
     logf("game: {}  levels={} vehicles={}", path, levels, vehicles);
     if (!again) return;

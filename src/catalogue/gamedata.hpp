@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -15,6 +16,7 @@
 namespace varnix {
 
 struct Archive;
+struct ScanFiles;
 
 struct SpawnPoint {
   std::string Object;
@@ -199,6 +201,7 @@ struct ScanResult {
   std::vector<Vehicle> vehicles;
   size_t archivesRead = 0;       // archives opened and read
   size_t archivesFromCache = 0;  // unchanged archives taken from the metadata cache
+  std::shared_ptr<const ScanFiles> files;  // every archive's file list, in load order
 };
 // Scans the game folder's content archives and the given mod archives, six
 // at a time, with the metadata cache file.

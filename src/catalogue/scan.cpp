@@ -14,6 +14,7 @@
 #include "core/json_ondemand.hpp"
 #include "core/json_record.hpp"
 #include "core/log.hpp"
+#include "mods/mod_files_index.hpp"
 #include "mods/moddb.hpp"
 #include "platform/platform.hpp"
 
@@ -375,18 +376,25 @@ ScanResult scanContent(const fs::path& gameFolder, const std::vector<std::string
     for (size_t i = 0; i < jobs.size(); ++i) keys[i] = metaKey(jobs[i].path);
   });
   MetaCache old = loadMetaCache(metaFile);
+  // The archives' file lists (for the conflict report) live beside the cache.
+  const fs::path filesFile = metaFile.parent_path() / "files-v1.bin";
+  FileIndexCache oldFiles = loadFileIndex(filesFile);
   lookUp.join();
   // Unchanged archives are taken from the cache here, before the workers
   // start: a look at the file's size and time is all they cost.
   std::vector<std::optional<MetaEntry>> results(jobs.size());
+  std::vector<std::optional<ArchiveFiles>> files(jobs.size());
   std::vector<size_t> toRead;
   size_t fromCache = 0;
   for (size_t i = 0; i < jobs.size(); ++i) {
     if (keys[i].empty()) continue;  // vanished or unreadable: skipped silently
     auto it = old.find(jobs[i].path);
-    if (it != old.end() && it->second.Key == keys[i]) {
+    auto listed = oldFiles.find(jobs[i].path);
+    if (it != old.end() && it->second.Key == keys[i] && listed != oldFiles.end() && listed->second.Key == keys[i]) {
       results[i] = std::move(it->second);
+      files[i] = std::move(listed->second);
       old.erase(it);
+      oldFiles.erase(listed);
       ++fromCache;
     } else {
       toRead.push_back(i);
@@ -418,6 +426,8 @@ ScanResult scanContent(const fs::path& gameFolder, const std::vector<std::string
         for (auto& v : entry.Vehicles) v.Mod = mod;
       }
       results[i] = std::move(entry);
+      files[i] = listArchiveFiles(**archive, job.kind != Kind::Mod);
+      files[i]->Key = keys[i];
     }
   };
   std::vector<std::thread> workers;
@@ -437,6 +447,20 @@ ScanResult scanContent(const fs::path& gameFolder, const std::vector<std::string
     }
     (void)writeFileSafe(metaFile, fresh.sortKeys().dump(), 0644);
   }
+  if (opened > 0 || !oldFiles.empty()) {
+    std::vector<IndexedArchive> listed;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+      if (files[i]) listed.push_back({&jobs[i].path, &*files[i]});
+    }
+    (void)saveFileIndex(filesFile, listed);
+  }
+  auto scanned = std::make_shared<ScanFiles>();
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    if (!files[i] || !results[i]) continue;
+    const bool game = jobs[i].kind != Kind::Mod;
+    scanned->Archives.push_back({jobs[i].path, game ? "" : modNameFromFile(jobs[i].path), game, std::move(*files[i])});
+  }
+  out.files = std::move(scanned);
   size_t levelCount = 0, vehicleCount = 0;
   for (const auto& r : results) {
     if (!r) continue;

@@ -26,6 +26,8 @@
 #include "services/shell_api.hpp"
 #include "update/update.hpp"
 #include "core/server.hpp"
+#include "mods/mod_conflicts.hpp"
+#include "mods/mod_profiles.hpp"
 #include "mods/mods_api.hpp"
 #include "mods/repo.hpp"
 
@@ -80,6 +82,8 @@ Handler routes(const std::filesystem::path& devui) {
   streamRequestBody("/api/mods/upload");
   r.add("/api/modicon", handleModIcon);
   r.add("/api/repo", handleRepo);
+  r.add("/api/modconflicts", handleModConflicts);
+  r.add("/api/modprofiles", handleModProfiles);
   return [router](const Request& req, Response& res) { (*router)(req, res); };
 }
 

@@ -16,6 +16,7 @@
 #include "core/settings_api.hpp"
 #include "mods/link_parts.hpp"
 #include "mods/mod_actions.hpp"
+#include "mods/repo_installs.hpp"
 #include "mods/mod_install.hpp"
 #include "mods/moddb.hpp"
 #include "mods/repo_text.hpp"
@@ -348,7 +349,9 @@ std::expected<std::string, std::string> repoInstall(const std::string& slug) {
                            " hat statt der Datei eine Webseite geliefert (evtl. Anmeldung nötig). Nutze „Im Spiel "
                            "abonnieren“ oder „Im Browser öffnen“.");
   }
-  return staged->place(repoFileName(*res, slug));
+  auto placed = staged->place(repoFileName(*res, slug));
+  if (placed) rememberRepoInstall(*placed, {slug, detail->mod.Version});
+  return placed;
 }
 
 Json repoProgressJson() {

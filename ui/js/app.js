@@ -11,6 +11,7 @@ import { runTour } from './tour.js';
 import { checkUpdate, renderVersionChip } from './update.js';
 import { drawLogo, drawArt } from './brand.js';
 import { openCareerChoice } from './pages/career.js';
+import { installWindowDrop } from './widgets/windowDrop.js';
 
 const ZOOM = [0.8, 0.9, 1, 1.1, 1.22, 1.36];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -180,6 +181,7 @@ async function boot() {
   // The catalogue may take a while on a first start; the shell comes up
   // after the intro regardless and the pages fill in on the "data" event.
   loadData();
+  installWindowDrop((files) => navigate('mods', { drop: files }));
   await playIntro();
   const shell = document.getElementById('shell');
   shell.hidden = false;

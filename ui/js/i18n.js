@@ -8,6 +8,7 @@ import settingsTable from './i18n/settings.js';
 import controlsTable from './i18n/controls.js';
 import setupTable from './i18n/setup.js';
 import modsTable from './i18n/mods.js';
+import modViewsTable from './i18n/mod-views.js';
 
 const COLS = { en: 1, fr: 2, ru: 3 };
 const SEPS = [' · ', ' – ', ': '];
@@ -95,6 +96,7 @@ addTable(pauseTable);
 addTable(settingsTable);
 addTable(controlsTable);
 addTable(modsTable);
+addTable(modViewsTable);
 addTable(shellTable);
 
 // ---- the document ----

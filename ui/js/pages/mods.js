@@ -14,6 +14,8 @@ import {
   TYPE_CHIPS, CATEGORIES, ORDERS, modType, typeLabel, chipMatches, searchMatches, sortMods,
   bulkCandidates, isWebAddress, isUploadName, uploadPercent, downloadPercent,
 } from './mods-logic.js';
+import { buildConflicts } from './mods-conflicts.js';
+import { buildProfiles } from './mods-profiles.js';
 
 const view = { tab: 'installed', chip: 'all', query: '', onlyActive: false };
 const repo = { q: '', cat: '', order: '', page: 1, pages: 1, seq: 0 };
@@ -400,23 +402,27 @@ function showTab(id) {
   if (panels.tabs && panels.tabs.value !== id) panels.tabs.value = id;
   for (const [key, box] of Object.entries(panels.boxes || {})) box.hidden = key !== id;
   if (id === 'browse' && !panels.browse.loaded) { panels.browse.loaded = true; loadRepo(); }
+  if (id === 'conflicts' || id === 'profiles') panels[id].load();
 }
 
 function build(section) {
   section.classList.add('play', 'mods-page');
-  const boxes = { installed: buildInstalled(), browse: buildBrowse(), install: buildInstall() };
+  panels.conflicts = buildConflicts(() => mods);
+  panels.profiles = buildProfiles(() => { reloadCatalogueSoon(1200); loadMods(); });
+  const boxes = { installed: buildInstalled(), browse: buildBrowse(), install: buildInstall(),
+    conflicts: panels.conflicts.box, profiles: panels.profiles.box };
   panels.boxes = boxes;
   panels.tabs = segTabs([
     { id: 'installed', label: 'Installiert', icon: 'layers' },
     { id: 'browse', label: 'Durchsuchen', icon: 'search' },
     { id: 'install', label: 'Datei / Link', icon: 'upload' },
+    { id: 'conflicts', label: 'Konflikte', icon: 'alert' },
+    { id: 'profiles', label: 'Profile', icon: 'layers' },
   ], view.tab, showTab);
   clear(section).append(
     el('header', { class: 'play-head' }, el('div', null, el('div', { class: 'kicker' }, 'Varnix.drive'), el('h1', null, 'Mods'))),
     panels.tabs,
-    el('div', { class: 'mods-body' }, boxes.installed, boxes.browse, boxes.install));
-  section.addEventListener('dragover', (e) => { e.preventDefault(); });
-  section.addEventListener('drop', (e) => { e.preventDefault(); uploadFiles(e.dataTransfer?.files ?? []); });
+    el('div', { class: 'mods-body' }, ...Object.values(boxes)));
   showTab(view.tab);
 }
 
@@ -424,13 +430,15 @@ if (typeof document !== 'undefined') document.addEventListener('data', () => { i
 
 export default {
   id: 'mods',
-  enter(section) {
+  enter(section, arg) {
     if (!section.dataset.built) {
       section.dataset.built = '1';
       root = section;
       build(section);
     }
     loadMods();
+    // Zip files dropped anywhere on the window (see widgets/windowDrop.js).
+    if (arg?.drop) uploadFiles(arg.drop);
   },
   leave() {},
 };
