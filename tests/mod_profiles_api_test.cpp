@@ -142,7 +142,7 @@ TEST_F(ModProfilesApi, SaveSwitchRestoreAndInstallFromACode) {
   ASSERT_TRUE(decoded) << exported.dump();
   bool vanWithId = false;
   for (const auto& m : decoded->Mods) vanWithId |= m.File == "Repo_Van.zip" && m.RepoID == "super-truck.201";
-  EXPECT_TRUE(vanWithId);
+  EXPECT_TRUE(vanWithId) << exported.dump();
 
   std::string broken = exported["code"].asString();
   broken[12] = broken[12] == 'Q' ? 'R' : 'Q';

@@ -15,7 +15,6 @@ namespace {
 constexpr std::string_view kMagic = "VRNXFILES1\n";
 
 void putU32(std::string& out, uint32_t v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
-void putU64(std::string& out, uint64_t v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
 void putText(std::string& out, std::string_view s) {
   putU32(out, static_cast<uint32_t>(s.size()));
   out.append(s);

@@ -121,7 +121,9 @@ TEST_F(ModProfiles, NamesRenameAndDelete) {
   for (const auto& c : cases) {
     auto saved = saveCurrentModProfile(at_, c.name);
     EXPECT_EQ(saved.has_value(), !c.stored.empty()) << c.name;
-    if (saved) EXPECT_EQ(saved->Name, c.stored);
+    if (saved) {
+      EXPECT_EQ(saved->Name, c.stored);
+    }
   }
   // 80 Cyrillic letters are 160 bytes and still allowed.
   std::string longRu;

@@ -37,6 +37,8 @@ std::string repoInstallKey(const std::string& file) {
 void rememberRepoInstall(const std::filesystem::path& dataFolder, const std::string& file, const RepoOrigin& origin) {
   std::lock_guard lock(installsLock);
   const auto path = dataFolder / "repo-installs.json";
+  std::error_code ec;
+  std::filesystem::create_directories(dataFolder, ec);
   Json all = readInstalls(path);
   Json entry = Json::object();
   entry.set("id", origin.ID);
@@ -64,7 +66,8 @@ std::optional<RepoOrigin> repoOrigin(const std::filesystem::path& dataFolder, co
 std::map<std::string, RepoOrigin> repoOrigins(const std::filesystem::path& dataFolder) {
   std::lock_guard lock(installsLock);
   std::map<std::string, RepoOrigin> out;
-  for (const auto& [key, entry] : readInstalls(dataFolder / "repo-installs.json").members()) {
+  const Json all = readInstalls(dataFolder / "repo-installs.json");
+  for (const auto& [key, entry] : all.members()) {
     RepoOrigin o{asStr(entry["id"]), asStr(entry["version"])};
     if (!o.ID.empty()) out.emplace(key, std::move(o));
   }
