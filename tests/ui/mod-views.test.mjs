@@ -70,8 +70,11 @@ test('drop, conflicts and profiles in the window', async () => {
     await page.click('.seg-btn[data-id="conflicts"]');
     await page.waitForSelector('.conflict-mod[data-name="override_pack"]');
     await page.click('.conflict-mod[data-name="override_pack"] > summary');
-    await page.click('.conflict-mod[data-name="override_pack"] .conflict-game .conflict-show');
-    await page.waitForSelector('.conflict-mod[data-name="override_pack"] .conflict-paths li:text-is("levels/WEST_COAST_USA/info.json")');
+    // One row per game archive (the level's and the pickup's): every path list opened.
+    const shows = await page.$$('.conflict-mod[data-name="override_pack"] .conflict-game .conflict-show');
+    assert.ok(shows.length >= 1);
+    for (const b of shows) await b.click();
+    await page.waitForSelector('.conflict-mod[data-name="override_pack"] .conflict-paths li:text-is("levels/WEST_COAST_USA/info.json")', { state: 'attached' });
     await page.click('.conflict-mod[data-name="drop_one"] > summary');
     const pairTags = await page.$$eval('.conflict-mod[data-name="drop_one"] .conflict-pair .tag', (t) => t.map((x) => x.textContent));
     assert.ok(pairTags.length >= 2 && pairTags.every((t) => t === 'gewinnt' || t === 'verliert'));
