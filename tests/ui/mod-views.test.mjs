@@ -101,6 +101,7 @@ test('drop, conflicts and profiles in the window', async () => {
     await page.click('.profile-check');
     await page.waitForSelector('.profile-group.present li:has-text("Drop_Two.zip")');
     assert.equal(await page.$$eval('.profile-group.missing', (g) => g.length), 0);
+    assert.ok(!(await page.textContent('.profile-import')).includes('null'), 'empty groups leave no trace');
     assert.deepEqual(page.errors, []);
   } finally {
     await l.stop();

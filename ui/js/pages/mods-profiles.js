@@ -187,7 +187,7 @@ export function buildProfiles(onChanged) {
           toast(e.message, 'err', 6500);
         }
       });
-      result.append(
+      result.append(...[
         el('div', { class: 'profile-import-head' },
           el('strong', { dataset: { noi18n: '' } }, rep.name || ''),
           el('span', { class: 'muted' }, `${fmtInt(present.length)} vorhanden · ${fmtInt(installable.length)} im Repository · ${fmtInt(missing.length)} fehlen`)),
@@ -195,7 +195,9 @@ export function buildProfiles(onChanged) {
         installable.length ? el('div', { class: 'profile-group installable' }, el('h4', null, 'Im Repository'),
           modItems(installable, (m) => el('span', { class: 'muted' }, ` · ${m.repoId}${m.version ? ` · v${m.version}` : ''}`)), installBtn) : null,
         missing.length ? el('div', { class: 'profile-group missing' }, el('h4', null, 'Fehlen'), modItems(missing)) : null,
-        el('div', { class: 'repo-actions' }, importBtn));
+        el('div', { class: 'repo-actions' }, importBtn),
+      // A group without mods is left out (append would write null as text).
+      ].filter(Boolean));
     } catch (e) {
       result.append(el('div', { class: 'mod-note profile-error' }, icon('alert'), e.message));
     }
