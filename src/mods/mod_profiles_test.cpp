@@ -37,7 +37,8 @@ class ModProfiles : public ::testing::Test {
 
   std::vector<std::string> activeNames() {
     std::vector<std::string> out;
-    for (const auto& m : listMods(at_.mods).value()) {
+    const auto mods = listMods(at_.mods).value();
+    for (const auto& m : mods) {
       if (m.Active) out.push_back(m.Name);
     }
     std::sort(out.begin(), out.end());
