@@ -198,6 +198,10 @@ function splitView() {
       on ? el('button', { type: 'button', class: 'pz-btn', on: { click: () => link.send('split', { exit: true }) } }, 'Beenden') : null)));
 }
 
+// Where a slider stands while the game has not reported its value: at zero
+// where the range has it (an offset or exposure), else at its start.
+const unknownAt = (row) => (row.min <= 0 && row.max >= 0 ? 0 : row.min);
+
 function settingRow(row) {
   const set = status.set || {};
   if (row.display) {
@@ -225,9 +229,10 @@ function settingRow(row) {
       ...options.map((o) => el('option', { value: String(o.value), selected: String(selected) === String(o.value), dataset: o.raw ? { noi18n: '' } : {} }, o.label)));
     return el('div', { class: 'pz-row', dataset: { key: row.key } }, label, sel);
   }
-  const cur = Number(set[row.key]);
+  const raw = set[row.key];
+  const cur = raw == null || raw === '' ? NaN : Number(raw);
   let t = 0;
-  const slider = rangeSlider({ min: row.min, max: row.max, step: row.step, value: Number.isFinite(cur) ? cur : row.min, format: (v) => formatSetting(row, v),
+  const slider = rangeSlider({ min: row.min, max: row.max, step: row.step, value: Number.isFinite(cur) ? cur : unknownAt(row), format: (v) => formatSetting(row, v),
     onInput: (v) => { clearTimeout(t); t = setTimeout(() => link.send('set', { key: row.key, value: v }), 150); } });
   return el('div', { class: 'pz-row pz-range', dataset: { key: row.key } }, label, slider);
 }
