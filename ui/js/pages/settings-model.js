@@ -141,6 +141,17 @@ export function aaAvailable(mode, gpu) {
   return true;
 }
 
+// A slider's value as the settings pages show it.
+export function formatSetting(row, v) {
+  if (row.percent) return `${Math.round(v * 100)} %`;
+  const digits = row.step < 0.01 ? 3 : row.step < 0.1 ? 2 : row.step < 1 ? 1 : 0;
+  return `${Number(v).toFixed(digits)}${row.unit || ''}`;
+}
+
+// The game keeps switches as 1/0 or true/false; a change keeps its type.
+export const truthy = (v) => v === true || v === 1 || v === '1' || v === 'true';
+export const asType = (old, on) => (typeof old === 'number' ? (on ? 1 : 0) : on);
+
 export function nearestScale(v) {
   const x = Number(v);
   const want = Number.isFinite(x) && x > 0 ? x : 0.667;

@@ -8,7 +8,8 @@ import { segTabs } from '../widgets/segTabs.js';
 import { selectBox } from '../widgets/selectBox.js';
 import { rangeSlider } from '../widgets/range.js';
 import { checkUpdate } from '../update.js';
-import { GAME_TABS, VR_ROWS, AA_MODES, UPSCALERS, RENDER_SCALES, aaMode, aaAvailable, nearestScale, internalResolution } from './settings-model.js';
+import { GAME_TABS, VR_ROWS, AA_MODES, UPSCALERS, RENDER_SCALES, aaMode, aaAvailable, nearestScale, internalResolution,
+  formatSetting, truthy, asType } from './settings-model.js';
 
 const TABS = [
   { id: 'graphics', label: 'Grafik', icon: 'monitor' },
@@ -31,12 +32,6 @@ let pending = {};
 let timer = 0;
 let argsTimer = 0;
 let reloadTimer = 0;
-
-function fmtValue(row, v) {
-  if (row.percent) return `${Math.round(v * 100)} %`;
-  const digits = row.step < 0.01 ? 3 : row.step < 0.1 ? 2 : row.step < 1 ? 1 : 0;
-  return `${Number(v).toFixed(digits)}${row.unit || ''}`;
-}
 
 function showSaved(ok, message) {
   if (!saved) return;
@@ -85,9 +80,6 @@ function toggle(value, onChange, disabled) {
   return b;
 }
 
-const truthy = (v) => v === true || v === 1 || v === '1' || v === 'true';
-const asType = (old, on) => (typeof old === 'number' ? (on ? 1 : 0) : on);
-
 function row(label, control, hint) {
   return el('div', { class: 'set-row' },
     el('div', { class: 'set-label' }, el('span', { class: 'set-name' }, label), hint ? el('span', { class: 'set-hint' }, hint) : null),
@@ -102,7 +94,7 @@ function gameRow(def) {
   if (def.kind === 'slider') {
     const n = Number(v);
     const s = rangeSlider({ min: def.min, max: def.max, step: def.step, value: Number.isFinite(n) ? n : def.min,
-      format: (x) => fmtValue(def, x), onChange: (x) => change(def.key, x) });
+      format: (x) => formatSetting(def, x), onChange: (x) => change(def.key, x) });
     return row(def.label, s);
   }
   let options = def.options.map(([value, label]) => ({ value, label }));
