@@ -3,8 +3,8 @@
 //   VARNIX_BUILD_DIR=build node bench/mp_servers_bench.mjs [rounds]
 // Prints medians: /api/servers beside /api/ping on the same launcher (the
 // HTTP round trip alone), and the page's search re-render measured inside the
-// page with performance.now() (input handler, then layout) beside the time of
-// one empty layout pass.
+// page with performance.now() (input handler up to the painted frame, in
+// German and in English) beside a bare frame with nothing typed.
 import { mkdtemp, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
@@ -37,33 +37,52 @@ try {
   console.log(`list: 5000 servers, ${(list.length / 1048576).toFixed(2)} MiB; backend asked ${web.requests().length} time(s)`);
   console.log(`/api/servers warm: median ${fmt(median(servers))} ms (target <= 20 ms); /api/ping: median ${fmt(median(ping))} ms; ratio ${fmt(median(servers) / median(ping))}`);
 
-  const page = await openPage(launcher.url, { mock: { ...laterBackends, '/api/status': statusWithBeamMP(launcher.url) } });
-  await page.click('#nav button[data-page="mp"]');
-  await page.waitForSelector('.srv-row', { timeout: 30000 });
-  const figures = await page.evaluate(async (n) => {
-    const input = document.querySelector('.srv-tools .search');
-    const rows = document.querySelector('.srv-rows');
-    const letters = 'aeinorst';
-    const typed = [];
-    const empty = [];
-    for (let i = 0; i < n; i++) {
-      // From the empty box to one letter and back, each a full re-render.
-      for (const value of [letters[i % letters.length], '']) {
-        const t0 = performance.now();
-        input.value = value;
-        input.dispatchEvent(new Event('input'));
-        void rows.offsetHeight;  // layout included
-        if (value) typed.push(performance.now() - t0);
+  // One letter typed, measured in the page: from setting the box's value
+  // through the input handler, the translation of what it added, style,
+  // layout and paint, up to the task after the next animation frame (a
+  // message posted from inside the frame arrives once it is painted). The
+  // baseline is the same wait with nothing typed: one bare frame.
+  const typing = async (lang) => {
+    const page = await openPage(launcher.url, { lang, mock: { ...laterBackends, '/api/status': statusWithBeamMP(launcher.url) } });
+    await page.click('#nav button[data-page="mp"]');
+    await page.waitForSelector('.srv-row', { timeout: 30000 });
+    const figures = await page.evaluate(async (n) => {
+      const input = document.querySelector('.srv-tools .search');
+      const rows = document.querySelector('.srv-rows');
+      const painted = () => new Promise((resolve) => requestAnimationFrame(() => {
+        const ch = new MessageChannel();
+        ch.port1.onmessage = resolve;
+        ch.port2.postMessage(0);
+      }));
+      const letters = 'aeinorst';
+      const typed = [];
+      const bare = [];
+      let shown = 0;
+      await painted();
+      for (let i = 0; i < n; i++) {
+        // From the empty box to one letter and back, each a full re-render.
+        for (const value of [letters[i % letters.length], '']) {
+          const t0 = performance.now();
+          input.value = value;
+          input.dispatchEvent(new Event('input', { bubbles: true }));
+          await painted();
+          if (value) { typed.push(performance.now() - t0); shown = rows.querySelectorAll('.srv-row').length; }
+        }
+        const t1 = performance.now();
+        await painted();
+        bare.push(performance.now() - t1);
       }
-      const t1 = performance.now();
-      void document.body.offsetHeight;
-      empty.push(performance.now() - t1);
-      await new Promise((r) => setTimeout(r, 0));
-    }
-    const med = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
-    return { typed: med(typed), worst: Math.max(...typed), empty: med(empty), rows: rows.children.length };
-  }, Math.min(rounds, 60));
-  console.log(`search re-render of 5000 servers (one letter): median ${fmt(figures.typed)} ms, worst ${fmt(figures.worst)} ms (target <= 50 ms); empty layout pass ${fmt(figures.empty)} ms`);
+      const med = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
+      return { typed: med(typed), worst: Math.max(...typed), bare: med(bare), shown };
+    }, Math.min(rounds, 60));
+    await page.context().close();
+    return figures;
+  };
+  for (const lang of ['de', 'en']) {
+    const f = await typing(lang);
+    console.log(`search re-render of 5000 servers, one letter typed (${lang}): median ${fmt(f.typed)} ms, worst ${fmt(f.worst)} ms (target <= 50 ms); `
+      + `bare frame ${fmt(f.bare)} ms; ratio ${fmt(f.typed / f.bare)}; ${f.shown} rows after the letter`);
+  }
 } finally {
   await closeBrowser();
   await launcher.stop();
