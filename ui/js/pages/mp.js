@@ -378,6 +378,21 @@ function onRowJoin(e) {
   if (hit && !hit.onStar) join(hit.s);
 }
 
+// Puts the wanted nodes in order while leaving rows already in place alone:
+// rows that stay keep their style and layout, so a letter that leaves most of
+// the list as it was costs next to nothing.
+function placeRows(nodes) {
+  const wanted = new Set(nodes);
+  let cur = rowsBox.firstChild;
+  const drop = () => { const next = cur.nextSibling; cur.remove(); cur = next; };
+  for (const node of nodes) {
+    while (cur && !wanted.has(cur)) drop();
+    if (cur === node) cur = cur.nextSibling;
+    else rowsBox.insertBefore(node, cur);
+  }
+  while (cur) drop();
+}
+
 function drawRows() {
   const favs = favSet();
   const lang = currentLanguage();
@@ -392,7 +407,7 @@ function drawRows() {
   }
   for (const s of rows) nodes.push(serverRow(s, favs, lang));
   if (more > 0) nodes.push(el('div', { class: 'srv-more' }, `… und ${fmtInt(more)} weitere – Suche verfeinern.`));
-  rowsBox.replaceChildren(...nodes);
+  placeRows(nodes);
   clear(countLine);
   if (servers.length) countLine.append(el('span', {}, `${fmtInt(list.length)} von ${fmtInt(servers.length)} Servern`));
   if (servers.length && staleSince) {
