@@ -186,8 +186,9 @@ test('performance mode switched on the page: large mods off for the drive and ba
     await page.click('#nav button[data-page="settings"]');
     await page.waitForSelector('#page-settings.on .set-card');
     await page.locator('#page-settings .set-card', { hasText: 'Performance-Modus' }).locator('.tgl').click();
-    await until(() => existsSync(path.join(launcher.dataDir, 'perf-settings.json')), 15000, 'settings lowered');
-    assert.match(await text(local), /"GraphicShadowsQuality": "High"/);
+    // The way back is written first, the settings file right after it.
+    await until(() => existsSync(path.join(launcher.dataDir, 'perf-settings.json')), 15000, 'the way back recorded');
+    await until(async () => /"GraphicShadowsQuality": "High"/.test(await text(local)), 15000, 'settings lowered');
 
     const r = await fetch(`${launcher.url}/api/launch`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ level: 'italy', model: 'pickup' }) });
     assert.equal(r.status, 200, await r.text());
