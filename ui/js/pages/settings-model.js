@@ -165,3 +165,21 @@ export function internalResolution(res, scale) {
   if (!w || !h) return '';
   return `${Math.round(w * scale)} × ${Math.round(h * scale)}`;
 }
+
+// The choice a stored value stands for. The game keeps some numbers as text
+// ("144", "16") and may write a word in another letter case, so a value
+// matches an option by its text, then by number, then ignoring case. A value
+// no option matches is offered as a choice of its own, so it is shown as it
+// is and kept until the user picks another; a missing value selects nothing
+// (shown as "–") while every option stays on offer.
+export function choiceFor(options, value) {
+  const all = options.map(([v, label]) => ({ value: v, label }));
+  if (value == null || value === '') return { options: all, current: null };
+  const text = String(value);
+  const num = typeof value === 'boolean' || text.trim() === '' ? NaN : Number(text);
+  const found = all.find((o) => String(o.value) === text)
+    ?? (Number.isFinite(num) ? all.find((o) => typeof o.value === 'number' && o.value === num) : undefined)
+    ?? (typeof value === 'string' ? all.find((o) => String(o.value).toLowerCase() === text.toLowerCase()) : undefined);
+  if (found) return { options: all, current: found.value };
+  return { options: [{ value, label: text }, ...all], current: value };
+}

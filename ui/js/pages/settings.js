@@ -9,7 +9,7 @@ import { selectBox } from '../widgets/selectBox.js';
 import { rangeSlider } from '../widgets/range.js';
 import { checkUpdate } from '../update.js';
 import { GAME_TABS, VR_ROWS, AA_MODES, UPSCALERS, RENDER_SCALES, aaMode, aaAvailable, nearestScale, internalResolution,
-  formatSetting, truthy, asType } from './settings-model.js';
+  formatSetting, truthy, asType, choiceFor } from './settings-model.js';
 
 const TABS = [
   { id: 'graphics', label: 'Grafik', icon: 'monitor' },
@@ -97,9 +97,7 @@ function gameRow(def) {
       format: (x) => formatSetting(def, x), onChange: (x) => change(def.key, x) });
     return row(def.label, s);
   }
-  let options = def.options.map(([value, label]) => ({ value, label }));
-  if (v != null && v !== '' && !options.some((o) => String(o.value) === String(v))) options = [{ value: v, label: String(v) }, ...options];
-  const current = options.find((o) => String(o.value) === String(v))?.value ?? v;
+  const { options, current } = choiceFor(def.options, v);
   return row(def.label, selectBox(current, options, (x) => change(def.key, x)));
 }
 
@@ -247,7 +245,10 @@ function render() {
     const rows = group.rows.map((def) => {
       if (def.key === 'GraphicGPU') {
         const gpu = view.values.GraphicGPU;
-        return gpu ? row(def.label, selectBox(gpu, [{ value: gpu, label: gpu }], (x) => change(def.key, x))) : null;
+        if (!gpu) return null;
+        const box = selectBox(gpu, [{ value: gpu, label: gpu }], (x) => change(def.key, x));
+        box.setAttribute('data-noi18n', '');  // the card's name as the game found it
+        return row(def.label, box);
       }
       return gameRow(def);
     });
