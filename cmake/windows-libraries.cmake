@@ -7,7 +7,11 @@ set(ENV{PKG_CONFIG_PATH} "")
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
+# Windows 10 APIs; <windows.h> without min/max macros and the rarely used parts.
+add_compile_definitions(_WIN32_WINNT=0x0A00 NOMINMAX WIN32_LEAN_AND_MEAN)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+# The static library: no DLL import declarations in zip.h.
+set_property(TARGET PkgConfig::LIBZIP APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS ZIP_STATIC)
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)

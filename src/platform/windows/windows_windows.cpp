@@ -1,6 +1,7 @@
 // Top-level windows through user32: enumeration, show/hide, the foreground
 // tricks, and the taskbar identity of the launcher's browser window.
 #include <windows.h>
+#include <objbase.h>
 #include <propkey.h>
 #include <propsys.h>
 #include <shellapi.h>
