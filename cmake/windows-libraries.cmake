@@ -2,7 +2,7 @@
 # in the prefix scripts/build-windows fills (zlib from MinGW's own package).
 # Where Windows has the facility itself, its system library stands in:
 # BCrypt for the digests, Winsock for the sockets.
-set(ENV{PKG_CONFIG_LIBDIR} "${VARNIX_WINDOWS_PREFIX}/lib/pkgconfig:${VARNIX_WINDOWS_PREFIX}/share/pkgconfig")
+set(ENV{PKG_CONFIG_LIBDIR} "${VARNIX_WINDOWS_PREFIX}/lib/pkgconfig:/usr/x86_64-w64-mingw32/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
