@@ -180,7 +180,9 @@ test('install through the file dialog: chosen, cancelled, not a zip', async () =
   try {
     launcher = await startLauncher({ install: 'small', env: { PATH: `${stubs}:${process.env.PATH}` } });
     const modsDir = path.join(launcher.userPath, 'mods');
-    const before = (await readdir(modsDir)).sort();
+    // Files only: the launcher sets up its own folder in there on its way up.
+    const filesIn = async (dir) => (await readdir(dir, { withFileTypes: true })).filter((e) => e.isFile()).map((e) => e.name).sort();
+    const before = await filesIn(modsDir);
     const page = await openPage(launcher.url, { mock: laterBackends });
     await page.click('#nav button[data-page="mods"]');
     await page.click('.seg-btn[data-id="install"]');
@@ -199,7 +201,7 @@ test('install through the file dialog: chosen, cancelled, not a zip', async () =
     const args = (await readFile(calls, 'utf8')).split('\n');
     assert.ok(args.includes('--file-selection') && args.includes('--file-filter=Mod (*.zip) | *.zip'), args.join(' '));
     assert.equal(await page.$$eval('.toast', (t) => t.length), toastsBefore);
-    assert.deepEqual((await readdir(modsDir)).sort(), before);
+    assert.deepEqual(await filesIn(modsDir), before);
 
     // Chosen: a real zip outside the mods folder, with a space and an umlaut in its path.
     const chosenDir = path.join(launcher.dir, 'Meine Downloads ä');
@@ -224,7 +226,7 @@ test('install through the file dialog: chosen, cancelled, not a zip', async () =
     assert.equal(refused.body.ok, false);
     await page.waitForSelector('.toast.toast-err');
     assert.ok(!existsSync(path.join(modsDir, 'Fake.zip')));
-    assert.deepEqual((await readdir(modsDir)).filter((n) => !before.includes(n) && n !== 'Dialog_Car.zip'), []);
+    assert.deepEqual((await filesIn(modsDir)).filter((n) => !before.includes(n) && n !== 'Dialog_Car.zip'), []);
     assert.deepEqual(page.errors, []);
   } finally {
     await launcher?.stop();
