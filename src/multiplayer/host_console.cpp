@@ -63,7 +63,8 @@ void appendHostLog(std::vector<std::string>& log, std::string line) {
 }
 
 std::string hideSecret(std::string line, std::string_view secret) {
-  if (secret.empty()) return line;
+  // Too short to be a key anyone uses: hiding it would garble every line.
+  if (secret.size() < 6) return line;
   for (size_t at = line.find(secret); at != std::string::npos; at = line.find(secret, at + 3)) {
     line.replace(at, secret.size(), "***");
   }

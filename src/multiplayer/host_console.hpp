@@ -29,8 +29,8 @@ ConsoleEffect consoleLineEffect(std::string_view line);
 // Appends a line, keeping only the newest kHostLogLines.
 void appendHostLog(std::vector<std::string>& log, std::string line);
 
-// Replaces every occurrence of `secret` (when not empty) so it never reaches
-// the log or the pages.
+// Replaces every occurrence of `secret` (of six characters or more) so it
+// never reaches the log or the pages.
 std::string hideSecret(std::string line, std::string_view secret);
 
 // How the server ended, as the launcher saw it.

@@ -61,6 +61,7 @@ TEST(HostConsole, LogKeepsTheNewest200Lines) {
 TEST(HostConsole, SecretsNeverPassThrough) {
   EXPECT_EQ(hideSecret("key abc-123 and abc-123abc-123", "abc-123"), "key *** and ******");
   EXPECT_EQ(hideSecret("nothing here", ""), "nothing here");
+  EXPECT_EQ(hideSecret("Invalid key", "k"), "Invalid key");
 }
 
 TEST(HostConsole, ExitErrorsNameTheCause) {

@@ -66,10 +66,11 @@ void readConsole(int fd, std::shared_ptr<RunSignals> signals, std::string secret
   char buf[8192];
   constexpr size_t kMaxLine = size_t(1) << 20;
   auto handle = [&](std::string_view raw) {
-    std::string line = hideSecret(cleanConsoleLine(raw), secret);
-    if (line.empty()) return;
-    hostLog(line);
-    ConsoleEffect e = consoleLineEffect(line);
+    const std::string clean = cleanConsoleLine(raw);
+    if (clean.empty()) return;
+    ConsoleEffect e = consoleLineEffect(clean);
+    hostLog(hideSecret(clean, secret));
+    if (e.errorLine) e.errorLine = hideSecret(*e.errorLine, secret);
     std::lock_guard lock(signals->mu);
     if (!e.missingLibrary.empty()) signals->missingLibrary = e.missingLibrary;
     if (e.started && !signals->started) {
