@@ -117,7 +117,9 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 
+  // The daemon joins the multicast group a moment after it says it listens.
   auto answers = ssdpDiscover(std::chrono::seconds(3));
+  for (int i = 0; i < 5 && answers.empty(); ++i) answers = ssdpDiscover(std::chrono::seconds(3));
   std::cout << "answers=" << answers.size() << std::endl;
   for (const auto& a : answers) std::cout << "answer=" << a.location << " from " << a.sender << std::endl;
   if (!answers.empty()) {
