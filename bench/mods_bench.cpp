@@ -1,8 +1,10 @@
 // The mods endpoints on a user folder with 5,000 mods, and a 1 GB upload.
-//   bench_mods [folder]   (a scratch folder; removed at the end)
+//   bench_mods [folder [earlier-launcher]]   (a scratch folder; removed at the end)
 // Prints GET /api/mods and one toggle end to end (median of repeated calls)
 // against the baseline of the same run, GET /api/ping, and the launcher's
-// resident memory before and during a streamed 1 GB upload.
+// resident memory before and during a streamed 1 GB upload. Given an earlier
+// build of the launcher, its list and toggle are measured first on the same
+// folder, for a before/after in one run.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,13 +89,7 @@ bool sendAll(int fd, const char* p, size_t n) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const fs::path root = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "varnix-bench-mods";
-  fs::remove_all(root);
-  const fs::path mods = root / "user/mods";
-  fs::create_directories(mods);
+void writeModsFolder(const fs::path& mods) {
   // 5,000 registered mods; each zip is an empty archive (the list reads the register and the folder).
   const std::string emptyZip = std::string("PK\x05\x06", 4) + std::string(18, '\0');
   std::string db = "{\"header\":{\"version\":1.1},\"mods\":{";
@@ -106,16 +103,23 @@ int main(int argc, char** argv) {
   }
   db += "}}";
   writeFileDirect(mods / "db.json", db);
+}
 
-  const int port = 47981;
+struct Figures {
+  double ping = 0, list = 0, toggle = 0;
+  size_t listed = 0;
+};
+
+// Starts the launcher on the folder and measures it; the launcher keeps running.
+std::optional<platform::Child> measure(const std::string& binary, const fs::path& root, int port, Figures& f) {
   const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
-  auto launcher = platform::spawn({.program = VARNIX_BINARY,
+  auto launcher = platform::spawn({.program = binary,
                                    .args = {"-nobrowser", "-addr", "127.0.0.1:" + std::to_string(port)},
                                    .extraEnv = {{"VRNX_DATA", (root / "data").string()},
                                                 {"VRNX_USERPATH", (root / "user").string()},
                                                 {"VRNX_GAMEPATH", (root / "nogame").string()}},
                                    .discardOutput = true});
-  if (!launcher) return 1;
+  if (!launcher) return std::nullopt;
   for (auto t0 = steady_clock::now(); msSince(t0) < 60000;) {
     if (auto r = httpRequest({.url = base + "api/ping", .timeout = seconds(2)}); r && r->status == 200) break;
     std::this_thread::sleep_for(milliseconds(50));
@@ -130,23 +134,60 @@ int main(int argc, char** argv) {
     }
     return median(runs);
   };
-  const double ping = timed(30, [&](int) { (void)httpRequest({.url = base + "api/ping", .acceptGzip = true}); });
-  size_t listed = 0;
-  const double list = timed(20, [&](int) {
+  f.ping = timed(30, [&](int) { (void)httpRequest({.url = base + "api/ping", .acceptGzip = true}); });
+  f.list = timed(20, [&](int) {
     auto r = httpRequest({.url = base + "api/mods", .acceptGzip = true});
-    if (r) listed = size_t(std::count(r->body.begin(), r->body.end(), '{')) - 1;
+    if (r) f.listed = size_t(std::count(r->body.begin(), r->body.end(), '{')) - 1;
   });
-  const double toggle = timed(40, [&](int i) {
+  f.toggle = timed(40, [&](int i) {
     (void)httpRequest({.method = "POST",
                        .url = base + "api/mods",
                        .headers = {{"Content-Type", "application/json"}},
                        .body = fmt::format(R"({{"action":"toggle","name":"bench_mod_{:04}","active":{}}})", 1 + (i % 8),
                                            i % 2 ? "true" : "false")});
   });
-  std::printf("GET /api/mods (%zu mods): median %.1f ms (target <= 100 ms); baseline GET /api/ping %.2f ms, ratio %.0fx\n",
-              listed, list, ping, ping > 0 ? list / ping : 0);
-  std::printf("toggle one mod end to end (5,000-mod db.json rewritten): median %.1f ms (target <= 30 ms), ratio %.0fx\n",
-              toggle, ping > 0 ? toggle / ping : 0);
+  return std::move(*launcher);
+}
+
+void printFigures(const char* which, const Figures& f) {
+  std::printf("%s GET /api/mods (%zu mods): median %.1f ms (target <= 100 ms); baseline GET /api/ping %.2f ms, ratio %.0fx\n",
+              which, f.listed, f.list, f.ping, f.ping > 0 ? f.list / f.ping : 0);
+  std::printf("%s toggle one mod end to end (5,000-mod db.json rewritten): median %.1f ms (target <= 30 ms), ratio %.0fx\n",
+              which, f.toggle, f.ping > 0 ? f.toggle / f.ping : 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path root = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "varnix-bench-mods";
+  fs::remove_all(root);
+  const fs::path mods = root / "user/mods";
+  fs::create_directories(mods);
+  const int port = 47981;
+  const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
+  std::optional<Figures> earlier;
+  if (argc > 2) {
+    writeModsFolder(mods);
+    Figures f;
+    auto before = measure(argv[2], root, port + 1, f);
+    if (!before) return 1;
+    platform::killProcess(before->pid);
+    platform::waitChild(before->pid);
+    earlier = f;
+  }
+  writeModsFolder(mods);
+  Figures now;
+  auto launcher = measure(VARNIX_BINARY, root, port, now);
+  if (!launcher) return 1;
+  if (earlier) {
+    printFigures("before:", *earlier);
+    printFigures("after: ", now);
+    std::printf("after/before: GET /api/mods %.2f, toggle %.2f (medians; each against its own ping: %.0fx -> %.0fx, %.0fx -> %.0fx)\n",
+                now.list / earlier->list, now.toggle / earlier->toggle, earlier->list / earlier->ping,
+                now.list / now.ping, earlier->toggle / earlier->ping, now.toggle / now.ping);
+  } else {
+    printFigures("", now);
+  }
 
   // A 1 GB upload, streamed from here without holding it.
   StreamedZip zip{.size = uint64_t(1) << 30};

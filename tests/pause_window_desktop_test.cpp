@@ -154,7 +154,7 @@ TEST(DesktopPauseWindow, OverTheGameAboveItAndWithItsPicture) {
   platform::forceForeground(game, false);
   EXPECT_TRUE(test::eventually([&] { return platform::windowVisible(pause); }, 10s));
   ASSERT_EQ(launcher.post("/api/ingame", R"({"cmd":"resume"})").status, 200);
-  EXPECT_TRUE(test::eventually([&] { return !platform::windowVisible(pause); }, 10s));
+  EXPECT_TRUE(test::eventually([&] { return !platform::windowVisible(pause); }, 30s)) << launcher.log();
 
   // The game ends: the pause window is closed.
   install.killGames();

@@ -112,7 +112,10 @@ TEST(TuningApi, SettingsFileAndBackupSurviveKillDuringWrites) {
         }
       }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100 + rng() % 400));
+    // The kill falls among the writes, not into a slow start on a busy machine.
+    const int before = writes.load();
+    for (int wait = 0; wait < 400 && writes == before; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 400));
     ::kill(static_cast<pid_t>(launcher.pid()), SIGKILL);
     launcher.waitExit(5s);
     stop = true;

@@ -1,4 +1,3 @@
-#include <openssl/sha.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include "core/files.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
+#include "platform/digest.hpp"
 
 namespace varnix {
 
@@ -142,8 +142,7 @@ std::optional<Minimap> readCache(const fs::path& file) {
 
 std::string minimapCacheName(const std::string& archiveKey, const std::string& levelId) {
   const std::string text = "mm3|" + archiveKey + "|" + levelId;
-  unsigned char digest[SHA_DIGEST_LENGTH];
-  SHA1(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+  const auto digest = platform::sha1(text);
   static const char* hex = "0123456789abcdef";
   std::string name = "minimap-";
   for (int i = 0; i < 10; ++i) {

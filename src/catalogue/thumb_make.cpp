@@ -1,5 +1,4 @@
 // Naming and making thumbnail files.
-#include <openssl/sha.h>
 
 #include <chrono>
 #include <system_error>
@@ -12,6 +11,7 @@
 #include "core/files.hpp"
 #include "core/paths.hpp"
 #include "platform/process_id.hpp"
+#include "platform/digest.hpp"
 
 namespace varnix {
 
@@ -74,10 +74,9 @@ int64_t archiveStamp(const fs::path& archivePath) {
 
 std::string thumbKey(const std::string& archivePath, const std::string& entryName, int width) {
   const std::string text = fmt::format("{}|{}|{}|{}", archivePath, entryName, archiveStamp(archivePath), width);
-  unsigned char digest[SHA_DIGEST_LENGTH];
-  SHA1(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+  const auto digest = platform::sha1(text);
   std::string hex;
-  hex.reserve(2 * SHA_DIGEST_LENGTH);
+  hex.reserve(2 * digest.size());
   for (unsigned char byte : digest) hex += fmt::format("{:02x}", byte);
   return hex;
 }

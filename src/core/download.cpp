@@ -1,7 +1,6 @@
 #include "core/download.hpp"
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
 
 #include <atomic>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "core/settings_api.hpp"
 #include "platform/platform.hpp"
 #include "platform/process_id.hpp"
+#include "platform/digest.hpp"
 
 namespace varnix {
 
@@ -23,9 +23,9 @@ std::filesystem::path partFileFor(const std::filesystem::path& target) {
   return part;
 }
 
-std::string hex(const unsigned char* bytes, unsigned n) {
+std::string hex(const unsigned char* bytes, size_t n) {
   std::string out;
-  for (unsigned i = 0; i < n; ++i) out += fmt::format("{:02x}", bytes[i]);
+  for (size_t i = 0; i < n; ++i) out += fmt::format("{:02x}", bytes[i]);
   return out;
 }
 
@@ -38,8 +38,7 @@ std::expected<void, std::string> download(const std::string& link, const std::fi
   const auto part = partFileFor(target);
   auto file = platform::OutputFile::create(part, 0666);
   if (!file) return std::unexpected(file.error());
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> sha(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  EVP_DigestInit_ex(sha.get(), EVP_sha256(), nullptr);
+  platform::Sha256 sha;
   std::string writeError;
   auto fail = [&](std::string message) -> std::expected<void, std::string> {
     file = std::unexpected(std::string());  // closes the file before it is removed
@@ -55,7 +54,7 @@ std::expected<void, std::string> download(const std::string& link, const std::fi
                         .stallTimeout = std::chrono::seconds(60),
                         .maxBody = options.maxBytes};
   req.onBody = [&](std::string_view chunk) {
-    EVP_DigestUpdate(sha.get(), chunk.data(), chunk.size());
+    sha.update(chunk);
     if (auto w = file->write(chunk); !w) {
       writeError = w.error();
       return false;
@@ -76,10 +75,8 @@ std::expected<void, std::string> download(const std::string& link, const std::fi
   if (res->status != 200) return fail(fmt::format("Download fehlgeschlagen (HTTP {})", res->status));
   if (auto done = file->finish(); !done) return fail(done.error());
   if (!options.sha256.empty()) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned n = 0;
-    EVP_DigestFinal_ex(sha.get(), digest, &n);
-    if (hex(digest, n) != options.sha256) return fail("Download beschädigt (Prüfsumme stimmt nicht)");
+    const auto digest = sha.finish();
+    if (hex(digest.data(), digest.size()) != options.sha256) return fail("Download beschädigt (Prüfsumme stimmt nicht)");
   }
   if (auto moved = platform::replaceFile(part, target); !moved) return fail(moved.error());
   return {};

@@ -114,7 +114,14 @@ int runLauncher(const std::string& program, const std::vector<std::string>& args
 
   setUiSourceFolder(flags->devui);
   static HttpServer server(handlerChain(flags->devui));
-  auto bound = server.bind(requested.value_or(ListenAddress{"127.0.0.1", kDefaultPort}));
+  const ListenAddress address = requested.value_or(ListenAddress{"127.0.0.1", kDefaultPort});
+  auto bound = server.bind(address);
+  // After an update the previous launcher may still be closing its socket on
+  // this address; the pages and the window expect the same one.
+  for (int attempt = 0; !bound && flags->afterUpdate > 0 && attempt < 50; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    bound = server.bind(address);
+  }
   if (!bound) {
     logf("{}; trying a free port", bound.error());
     bound = server.bind({"127.0.0.1", 0});

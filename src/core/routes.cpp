@@ -13,6 +13,7 @@
 #include "launch/game_tracking.hpp"
 #include "launch/sessions.hpp"
 #include "launch/mp_join.hpp"
+#include "multiplayer/host_api.hpp"
 #include "launch/singleplayer.hpp"
 #include "multiplayer/server_list.hpp"
 #include "ingame/ingame_api.hpp"
@@ -67,6 +68,7 @@ Handler routes(const std::filesystem::path& devui) {
   r.add("/api/controls", handleControls);
   r.add("/api/servers", handleServers);
   r.add("/api/join", handleJoin);
+  r.add("/api/hostserver", handleHostServer);
   r.add("/api/update", handleUpdate);
   r.add("/api/openurl", handleOpenURL);
   r.add("/api/open", handleOpen);

@@ -11,6 +11,7 @@
 #include "launch/beammp_bridge.hpp"
 #include "launch/game_state.hpp"
 #include "launch/game_tracking.hpp"
+#include "multiplayer/host_server.hpp"
 #include "platform/pause_window.hpp"
 #include "tuning/perf.hpp"
 #include "tuning/perfsettings.hpp"
@@ -51,7 +52,8 @@ void wireSubsystems() {
   s.backupCareer = [](const std::string& name) { backupCareer(name); };
   s.restoreCareerIfMissing = [](const std::string& name) { restoreCareerIfMissing(name); };
   s.stopBeamMPBridge = stopBeamMPBridge;
-  s.launcherNeededForMP = launcherNeededForMP;
+  s.launcherNeededForMP = [] { return launcherNeededForMP() || hostServerRunning(); };
+  s.stopHostServer = stopHostServerAndWait;
   s.cleanupAfterUpdate = cleanupAfterUpdate;
   s.onlineHeartbeat = onlineHeartbeat;
   s.debugEnabled = [] { return debugFlagOn(dataRoot()); };

@@ -1,6 +1,5 @@
 // data.json for the pause page inside the game, and the previews of mod
 // vehicles that the game cannot read out of mod archives itself.
-#include <openssl/sha.h>
 
 #include <chrono>
 #include <deque>
@@ -17,6 +16,7 @@
 #include "core/log.hpp"
 #include "core/settings.hpp"
 #include "ingame/overlay_files.hpp"
+#include "platform/digest.hpp"
 
 namespace varnix {
 
@@ -52,8 +52,7 @@ void addJob(std::vector<OverlayThumbJob>& jobs, Json& object, const std::string&
 
 std::string overlayThumbName(const std::string& archivePath, const std::string& entryName) {
   const std::string text = fmt::format("{}|{}|{}", lowerAscii(archivePath), entryName, archiveSecondsStamp(archivePath));
-  unsigned char digest[SHA_DIGEST_LENGTH];
-  SHA1(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+  const auto digest = platform::sha1(text);
   std::string name;
   for (int i = 0; i < 10; ++i) name += fmt::format("{:02x}", digest[i]);
   return name + ".jpg";

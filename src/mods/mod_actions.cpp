@@ -66,7 +66,7 @@ std::expected<void, std::string> setModActive(const fs::path& modsFolder, const 
   }
   if (registerActive(*entry) == active) return {};
   entry->set("active", active);
-  return writeModDB(modsFolder, *db);
+  return writeModDB(modsFolder, std::move(*db));
 }
 
 std::expected<void, std::string> setModActive(const std::string& name, bool active) {
@@ -87,7 +87,7 @@ std::expected<int, std::string> setAllModsActive(const fs::path& modsFolder, boo
     ++changed;
   }
   if (changed == 0) return 0;
-  if (auto written = writeModDB(modsFolder, *db); !written) return std::unexpected(written.error());
+  if (auto written = writeModDB(modsFolder, std::move(*db)); !written) return std::unexpected(written.error());
   return changed;
 }
 
@@ -134,7 +134,7 @@ std::expected<void, std::string> deleteMod(const fs::path& modsFolder, const std
 
   std::lock_guard lock(modDBLock());
   auto db = readModDB(modsFolder);
-  if (db && db->find("mods")->erase(name)) (void)writeModDB(modsFolder, *db);
+  if (db && db->find("mods")->erase(name)) (void)writeModDB(modsFolder, std::move(*db));
   return {};
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <system_error>
+#include <memory>
 #include <unordered_map>
 
 #include "catalogue/detect.hpp"
@@ -44,6 +45,8 @@ bool registerActive(const Json& entry) {
 struct OfferedPath {
   std::string relative;  // forward slashes
   bool unpacked = false;
+  bool regularFile = false;  // after following a link
+  bool exists = false;       // a link to nothing does not
 };
 
 std::vector<OfferedPath> modsOnDisk(const fs::path& modsFolder) {
@@ -58,7 +61,10 @@ std::vector<OfferedPath> modsOnDisk(const fs::path& modsFolder) {
       if (it->is_directory(typeError)) continue;
       const std::string name = it->path().filename().string();
       if (lower(it->path().extension().string()) != ".zip") continue;
-      offered.push_back({sub.empty() ? name : sub + "/" + name, false});
+      // The listing knows each entry's type; only links need a look of their own.
+      const bool regular = it->is_regular_file(typeError);
+      const bool exists = regular || it->exists(typeError);
+      offered.push_back({sub.empty() ? name : sub + "/" + name, false, regular, exists});
     }
   }
   std::error_code ec;
@@ -68,7 +74,7 @@ std::vector<OfferedPath> modsOnDisk(const fs::path& modsFolder) {
       if (ec) break;
       std::error_code typeError;
       if (!it->is_directory(typeError)) continue;
-      offered.push_back({"unpacked/" + it->path().filename().string(), true});
+      offered.push_back({"unpacked/" + it->path().filename().string(), true, false, true});
     }
   }
   return offered;
@@ -117,18 +123,10 @@ std::string modNameFromFile(std::string_view path) {
   return lower(last);
 }
 
-std::expected<Json, std::string> readModDB(const fs::path& modsFolder) {
-  if (modsFolder.empty()) return std::unexpected(kUserFolderMissing);
-  auto text = readFile(modsFolder / "db.json");
-  if (!text) {
-    Json fresh = Json::object();
-    Json header = Json::object();
-    header.set("version", Json::numberLiteral("1.1"));
-    fresh.set("header", std::move(header));
-    fresh.set("mods", Json::object());
-    return fresh;
-  }
-  auto parsed = Json::parse(*text);
+namespace {
+
+std::expected<Json, std::string> parseRegister(const std::string& text) {
+  auto parsed = Json::parse(text);
   if (!parsed) return std::unexpected("db.json ist beschädigt und wird nicht geändert (" + parsed.error() + ")");
   Json db = std::move(*parsed);
   if (db.isNull()) db = Json::object();
@@ -137,26 +135,123 @@ std::expected<Json, std::string> readModDB(const fs::path& modsFolder) {
   return db;
 }
 
+// The last register read or written per mods folder. It is keyed on the
+// file's bytes themselves, so a change by the game (or anyone) is always
+// seen; only the parse of an unchanged register is saved.
+struct RegisterCache {
+  std::mutex mu;
+  std::unordered_map<std::string, std::shared_ptr<const RegisterSnapshot>> byFolder;
+};
+
+RegisterCache& registerCache() {
+  static RegisterCache cache;
+  return cache;
+}
+
+std::shared_ptr<const RegisterSnapshot> cachedSnapshot(const fs::path& modsFolder, const std::string& text) {
+  RegisterCache& cache = registerCache();
+  std::lock_guard lock(cache.mu);
+  auto found = cache.byFolder.find(modsFolder.string());
+  if (found == cache.byFolder.end() || found->second->text != text) return nullptr;
+  return found->second;
+}
+
+}  // namespace
+
+void rememberModDB(const fs::path& modsFolder, std::string text, Json db) {
+  auto snapshot = std::make_shared<RegisterSnapshot>(RegisterSnapshot{std::move(text), std::move(db)});
+  RegisterCache& cache = registerCache();
+  std::lock_guard lock(cache.mu);
+  cache.byFolder[modsFolder.string()] = std::move(snapshot);
+}
+
+bool isKnownModDBText(const fs::path& modsFolder, const std::string& text) {
+  return cachedSnapshot(modsFolder, text) != nullptr;
+}
+
+std::expected<std::shared_ptr<const RegisterSnapshot>, std::string> readModDBSnapshot(const fs::path& modsFolder) {
+  if (modsFolder.empty()) return std::unexpected(kUserFolderMissing);
+  auto text = readFile(modsFolder / "db.json");
+  if (!text) {
+    Json fresh = Json::object();
+    Json header = Json::object();
+    header.set("version", Json::numberLiteral("1.1"));
+    fresh.set("header", std::move(header));
+    fresh.set("mods", Json::object());
+    return std::make_shared<const RegisterSnapshot>(RegisterSnapshot{std::string(), std::move(fresh)});
+  }
+  if (auto known = cachedSnapshot(modsFolder, *text)) return known;
+  auto db = parseRegister(*text);
+  if (!db) return std::unexpected(db.error());
+  auto snapshot = std::make_shared<const RegisterSnapshot>(RegisterSnapshot{std::move(*text), std::move(*db)});
+  RegisterCache& cache = registerCache();
+  std::lock_guard lock(cache.mu);
+  cache.byFolder[modsFolder.string()] = snapshot;
+  return snapshot;
+}
+
+std::expected<Json, std::string> readModDB(const fs::path& modsFolder) {
+  auto snapshot = readModDBSnapshot(modsFolder);
+  if (!snapshot) return std::unexpected(snapshot.error());
+  return (*snapshot)->db;
+}
+
 std::expected<Json, std::string> readModDB() { return readModDB(modsDir()); }
+
+namespace {
+
+// The register's mods as the list shows them, made once per register read.
+struct RegisteredMods {
+  std::shared_ptr<const RegisterSnapshot> from;
+  std::vector<ModInfo> mods;
+  std::vector<std::string> sortKeys;  // lower-case titles
+};
+
+std::shared_ptr<const RegisteredMods> registeredMods(const std::shared_ptr<const RegisterSnapshot>& snapshot) {
+  static std::mutex mu;
+  static std::shared_ptr<const RegisteredMods> last;
+  {
+    std::lock_guard lock(mu);
+    if (last && last->from == snapshot) return last;
+  }
+  auto made = std::make_shared<RegisteredMods>();
+  made->from = snapshot;
+  for (const auto& [name, entry] : snapshot->db["mods"].members()) {
+    if (!entry.isObject()) continue;
+    ModInfo mod = modFromRegister(name, entry);
+    if (mod.Title.empty()) mod.Title = titleFromFile(mod.File);
+    made->sortKeys.push_back(lower(mod.Title));
+    made->mods.push_back(std::move(mod));
+  }
+  std::lock_guard lock(mu);
+  last = made;
+  return made;
+}
+
+}  // namespace
 
 std::expected<std::vector<ModInfo>, std::string> listMods(const fs::path& modsFolder) {
   if (modsFolder.empty()) return std::unexpected(kUserFolderMissing);
-  auto db = readModDB(modsFolder);
-  if (!db) return std::unexpected(db.error());
+  auto snapshot = readModDBSnapshot(modsFolder);
+  if (!snapshot) return std::unexpected(snapshot.error());
+  const auto registered = registeredMods(*snapshot);
 
-  std::vector<ModInfo> mods;
-  for (const auto& [name, entry] : (*db)["mods"].members()) {
-    if (entry.isObject()) mods.push_back(modFromRegister(name, entry));
-  }
+  std::vector<ModInfo> mods = registered->mods;
+  std::vector<std::string> keys = registered->sortKeys;
 
   std::unordered_map<std::string, size_t> byName;
   byName.reserve(mods.size());
   for (size_t i = 0; i < mods.size(); ++i) byName.emplace(mods[i].Name, i);
-  for (const OfferedPath& offered : modsOnDisk(modsFolder)) {
+  // What the listing saw; any other stored path is looked up on its own.
+  std::unordered_map<std::string, bool> listed;
+  const std::vector<OfferedPath> onDisk = modsOnDisk(modsFolder);
+  listed.reserve(onDisk.size());
+  for (const OfferedPath& offered : onDisk) {
+    listed.emplace(offered.relative, offered.exists);
     const std::string name = modNameFromFile(offered.relative);
     const fs::path full = modsFolder / offered.relative;
     std::error_code ec;
-    const bool isFile = fs::is_regular_file(full, ec);
+    const bool isFile = offered.regularFile;
     if (auto found = byName.find(name); found != byName.end()) {
       ModInfo* known = &mods[found->second];
       if (known->Size == 0 && isFile) {
@@ -178,20 +273,30 @@ std::expected<std::vector<ModInfo>, std::string> listMods(const fs::path& modsFo
     }
     const auto time = fs::last_write_time(full, ec);
     if (!ec) mod.Added = unixSeconds(time);
+    mod.Title = titleFromFile(mod.File);
     byName.emplace(mod.Name, mods.size());
+    keys.push_back(lower(mod.Title));
     mods.push_back(std::move(mod));
   }
 
-  for (ModInfo& mod : mods) {
-    if (mod.Title.empty()) mod.Title = titleFromFile(mod.File);
-  }
-  std::erase_if(mods, [&](const ModInfo& mod) {
+  // Only mods whose file exists, sorted by title (ties in register, then disk order).
+  std::vector<size_t> order;
+  order.reserve(mods.size());
+  for (size_t i = 0; i < mods.size(); ++i) {
+    const ModInfo& mod = mods[i];
+    if (mod.File.empty()) continue;
+    if (auto seen = listed.find(mod.File); seen != listed.end()) {
+      if (seen->second) order.push_back(i);
+      continue;
+    }
     std::error_code ec;
-    return mod.File.empty() || !fs::exists(modsFolder / mod.File, ec);
-  });
-  std::stable_sort(mods.begin(), mods.end(),
-                   [](const ModInfo& a, const ModInfo& b) { return lower(a.Title) < lower(b.Title); });
-  return mods;
+    if (fs::exists(modsFolder / mod.File, ec)) order.push_back(i);
+  }
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+  std::vector<ModInfo> sorted;
+  sorted.reserve(order.size());
+  for (size_t i : order) sorted.push_back(std::move(mods[i]));
+  return sorted;
 }
 
 std::expected<std::vector<ModInfo>, std::string> listMods() { return listMods(modsDir()); }

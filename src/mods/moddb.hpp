@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -31,6 +32,8 @@ struct ModInfo {
   int64_t Added = 0;
   std::string ModID;
   bool InDB = false;
+
+  bool operator==(const ModInfo&) const = default;
 
   template <class F>
   static void fields(F&& f) {
@@ -61,6 +64,20 @@ inline constexpr const char* kUserFolderMissing = "BeamNG-Benutzerordner nicht g
 std::expected<Json, std::string> readModDB(const std::filesystem::path& modsFolder);
 std::expected<Json, std::string> readModDB();
 
+// The register as read, shared: the file's bytes ("" when there is no file)
+// and their tree. An unchanged file is parsed only once.
+struct RegisterSnapshot {
+  std::string text;
+  Json db;
+};
+std::expected<std::shared_ptr<const RegisterSnapshot>, std::string> readModDBSnapshot(
+    const std::filesystem::path& modsFolder);
+// For the register's writer: the bytes just written and their tree, so that
+// the next read need not parse them again; and whether `text` is the register
+// last read or written there (and so known to parse).
+void rememberModDB(const std::filesystem::path& modsFolder, std::string text, Json db);
+bool isKnownModDBText(const std::filesystem::path& modsFolder, const std::string& text);
+
 // Writes the register: keys sorted, two-space indent, "<", ">" and "&" as
 // they are, a final line break. The previous bytes go to
 // "db.json.launcher-backup", the new ones replace the file atomically
@@ -68,6 +85,10 @@ std::expected<Json, std::string> readModDB();
 // replace a db.json that exists but cannot be read or does not parse.
 std::expected<void, std::string> writeModDB(const std::filesystem::path& modsFolder, const Json& db);
 std::expected<void, std::string> writeModDB(const Json& db);
+// The same for a tree read with readModDB and then changed (switches set,
+// entries removed): it is sorted in place and kept as the register last
+// written, so the next read need not parse the file again.
+std::expected<void, std::string> writeModDB(const std::filesystem::path& modsFolder, Json&& db);
 
 // Held by every read-modify-write of the register.
 std::mutex& modDBLock();

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <system_error>
 
 #include "catalogue/detect.hpp"
@@ -38,10 +39,28 @@ std::string unescapeMarkup(const std::string& text) {
   return out;
 }
 
+// Json::sortKeys, skipping the objects already in order: a register this
+// launcher wrote is, and sorting it again costs more than writing it.
+void sortKeysWhereNeeded(Json& value) {
+  if (value.isObject()) {
+    auto& members = value.members();
+    const auto byKey = [](const Json::Member& a, const Json::Member& b) { return a.first < b.first; };
+    if (!std::is_sorted(members.begin(), members.end(), byKey)) std::stable_sort(members.begin(), members.end(), byKey);
+    for (auto& member : members) sortKeysWhereNeeded(member.second);
+  } else if (value.isArray()) {
+    for (auto& item : value.items()) sortKeysWhereNeeded(item);
+  }
+}
+
+// Sorts `db` in place and gives its text.
+std::string registerTextSorting(Json& db) {
+  sortKeysWhereNeeded(db);
+  return unescapeMarkup(db.dumpIndented("  ")) + "\n";
+}
+
 std::string registerText(const Json& db) {
   Json sorted = db;
-  sorted.sortKeys();
-  return unescapeMarkup(sorted.dumpIndented("  ")) + "\n";
+  return registerTextSorting(sorted);
 }
 
 // Replaces db.json by `text`: nothing is written when the bytes are the same,
@@ -55,12 +74,15 @@ std::expected<void, std::string> replaceRegister(const fs::path& modsFolder, con
     auto old = readFile(file);
     if (!old) return std::unexpected(fmt::format("db.json kann nicht gelesen werden: {}", old.error()));
     if (*old == text) return {};
-    if (!old->empty()) {
+    // The register just read for this change is known to parse; anything else is checked here.
+    if (!old->empty() && !isKnownModDBText(modsFolder, *old)) {
       auto parsed = Json::parse(*old);
       if (!parsed) return std::unexpected("db.json ist beschädigt und wird nicht überschrieben (" + parsed.error() + ")");
       if (!parsed->isObject() && !parsed->isNull()) {
         return std::unexpected(std::string("db.json ist beschädigt und wird nicht überschrieben (kein JSON-Objekt)"));
       }
+    }
+    if (!old->empty()) {
       fs::path backup = file;
       backup += ".launcher-backup";
       (void)writeFileSafe(backup, *old, 0644);  // a killed write never leaves half a backup
@@ -89,6 +111,16 @@ std::expected<void, std::string> writeModDB(const fs::path& modsFolder, const Js
 }
 
 std::expected<void, std::string> writeModDB(const Json& db) { return writeModDB(modsDir(), db); }
+
+std::expected<void, std::string> writeModDB(const fs::path& modsFolder, Json&& db) {
+  if (modsFolder.empty()) return std::unexpected(kUserFolderMissing);
+  std::string text = registerTextSorting(db);
+  auto written = replaceRegister(modsFolder, text);
+  // A tree read from the register with switches changed or entries removed
+  // reads back from its text exactly as it is now.
+  if (written) rememberModDB(modsFolder, std::move(text), std::move(db));
+  return written;
+}
 
 std::expected<void, std::string> writeModDBRestoring(const fs::path& modsFolder, const Json& db) {
   if (modsFolder.empty()) return std::unexpected(kUserFolderMissing);

@@ -1,11 +1,14 @@
 #include "mods/mods_api.hpp"
 
 #include <cctype>
+#include <mutex>
+#include <unordered_map>
 #include <string_view>
 
 #include "catalogue/archive.hpp"
 #include "catalogue/catalogue_api.hpp"
 #include "catalogue/detect.hpp"
+#include "core/json_record.hpp"
 #include "core/log.hpp"
 #include "mods/mod_actions.hpp"
 #include "mods/mod_install.hpp"
@@ -54,16 +57,57 @@ Json okAnswer() {
   return ok;
 }
 
+// The mods list as text: the same bytes as writing the whole answer as one
+// tree, but each mod's part is kept while its record stays the same, so a
+// list of thousands is mostly joined rather than written again.
+struct ListParts {
+  std::mutex mu;
+  std::unordered_map<std::string, std::pair<ModInfo, std::string>> byName;
+  std::string lastText;
+  std::string lastGzip;
+};
+
+ListParts& listParts() {
+  static ListParts parts;
+  return parts;
+}
+
 void listAnswer(Response& res) {
   auto mods = listMods();
   if (!mods) return jsonErr(res, 400, mods.error());
-  Json list = Json::array();
-  for (const ModInfo& mod : *mods) list.push(toJson(mod));
-  Json out = Json::object();
-  out.set("mods", std::move(list));
-  out.set("dir", modsDir());
-  out.set("gameRunning", gameDesktop().windowVisible());
-  writeJSON(res, out);
+  ListParts& parts = listParts();
+  std::lock_guard lock(parts.mu);
+  std::string text = "{\"dir\":";
+  appendQuoted(text, modsDir());
+  text += gameDesktop().windowVisible() ? ",\"gameRunning\":true,\"mods\":[" : ",\"gameRunning\":false,\"mods\":[";
+  std::unordered_map<std::string, std::pair<ModInfo, std::string>> kept;
+  kept.reserve(mods->size());
+  for (size_t i = 0; i < mods->size(); ++i) {
+    ModInfo& mod = (*mods)[i];
+    if (i) text.push_back(',');
+    auto known = parts.byName.find(mod.Name);
+    if (known != parts.byName.end() && known->second.first == mod) {
+      text += known->second.second;
+      kept.insert(parts.byName.extract(known));
+      continue;
+    }
+    std::string part = toJson(mod).dumpMapsSorted();
+    text += part;
+    std::string name = mod.Name;
+    kept.insert_or_assign(std::move(name), std::pair{std::move(mod), std::move(part)});
+  }
+  text += "]}\n";
+  parts.byName = std::move(kept);
+  // An unchanged list is not compressed again.
+  if (text != parts.lastText) {
+    parts.lastGzip = gzipCompress(text);
+    parts.lastText = std::move(text);
+  }
+  res.status = 200;
+  res.headers.set("Content-Type", "application/json; charset=utf-8");
+  res.headers.set("Cache-Control", "no-store");
+  res.headers.set("Content-Encoding", "gzip");
+  res.body = parts.lastGzip;
 }
 
 }  // namespace

@@ -160,3 +160,140 @@ test('the loading page shows the start from loading.json, as text', async () => 
   assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--accent').trim()), '#22cc88');
   assert.deepEqual(page.errors, []);
 });
+
+// Every game setting the menu sets through "set", on the tab that offers it
+// (the HUD tab's first switch is the "hud" command, not a setting).
+const SETTINGS_BY_TAB = [
+  ['HUD', ['hud', 'uiUnits', 'showNavigationArrows', 'showMissionMarkers', 'showNavigationGroundmarkers']],
+  ['Bildschirm', ['vsync', 'GraphicEVCompensation', 'fpsLimitEnabled', 'fpsLimit', 'fpsLimitBackgroundEnabled', 'fpsLimitBackground',
+    'GraphicHDREnabled', 'GraphicHDRPeakWhiteNits', 'GraphicHDRPaperWhiteNits']],
+  ['Spiel', ['enableSmartRecovery', 'pauseGameOnInstability', 'disableDynamicCollision', 'trafficLoadForFreeroam', 'trafficAmount',
+    'enableGasStationsInFreeroam', 'enableDragRaceInFreeroam', 'enableDriftInFreeroam', 'enableTaxiInFreeroam']],
+  ['Fahren', ['defaultGearboxBehavior', 'absBehavior', 'escBehavior', 'autoClutch', 'autoThrottle', 'gearboxSafety',
+    'startThermalsPreHeated', 'startBrakeThermalsPreHeated']],
+  ['Steuerung', ['steeringAutocenterEnabled', 'steeringSlowdownEnabled', 'steeringLimitEnabled', 'steeringUndersteerReductionEnabled',
+    'steeringStabilizationEnabled']],
+  ['Kamera', ['cameraDriverFov', 'cameraDriverPhysics', 'cameraDriverLookAheadAngle', 'cameraDriverStableHorizon', 'cameraDriverAutocenter',
+    'cameraOrbitMaxDynamicFov', 'cameraOrbitFovModifier', 'cameraCollision', 'enableCrashCam']],
+  ['Audio', ['AudioMasterVol', 'AudioMusicVol', 'AudioUiVol', 'AudioEnvironmentVol', 'AudioPowerVol', 'AudioForcedInductionVol',
+    'AudioTransmissionVol', 'AudioSuspensionVol', 'AudioSurfaceVol', 'AudioCollisionVol', 'AudioAeroVol']],
+  ['Grafik', ['GraphicOverallQuality', 'GraphicMeshQuality', 'GraphicTextureQuality', 'GraphicLightingQuality', 'GraphicShadowsQuality',
+    'GraphicCloudsQuality', 'GraphicClusteredQuality', 'GraphicGrassDensity', 'GraphicAntialiasType', 'GraphicUpscalingQuality',
+    'GraphicUpscalingSharpness', 'PostFXSSAOGeneralEnabled', 'PostFXSSAOGeneralQuality', 'PostFXScreenSpaceShadowsEnabled',
+    'PostFXMotionBlurEnabled', 'PostFXMotionBlurStrength', 'PostFXMotionBlurPlayerVehicle', 'PostFXDOFGeneralEnabled',
+    'GraphicDynReflectionQuality', 'GraphicDynMirrorsQuality', 'PostFXSSRQuality', 'PostFXSpecularOcclusionEnabled', 'vehicleShadowEnabled']],
+  ['VR', ['openXRresolutionScale', 'openXRwindowViewMode', 'openXRhorizonLockDriver', 'openXRsnapTurnDriver', 'openXRsnapTurnUnicycle',
+    'openXRsnapTurnUnicycleDegrees', 'openXRfreeCenter', 'openXRuseControllers', 'openXRhandPoseMultiplier',
+    'openXRhandPoseDirectionDegrees', 'openXRuiEnabled', 'openXRuiMode', 'openXRuiCurve', 'openXRuiDepth', 'openXRuiWidth', 'openXRuiHeight']],
+];
+
+// The settings keys the in-game script accepts for "set".
+async function gameSettingKeys() {
+  const lua = await readFile(new URL('../../src/ingame/lua/bridge.lua', import.meta.url), 'utf8');
+  const list = /local SETTING_KEYS = \{([^}]*)\}/.exec(lua);
+  assert.ok(list, 'SETTING_KEYS in bridge.lua');
+  return [...list[1].matchAll(/'([^']+)'/g)].map((m) => m[1]);
+}
+
+const settingsTab = (page, label) => page.locator('.pz-settings .pz-tabs button').filter({ hasText: new RegExp(`^${label}$`) });
+const tabKeys = (page) => page.locator('.pz-set-rows [data-key]').evaluateAll((rows) => rows.map((r) => r.dataset.key));
+
+async function slide(page, key, value) {
+  await page.locator(`.pz-set-rows [data-key="${key}"] input[type=range]`).evaluate((input, v) => {
+    input.value = String(v);
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  }, value);
+}
+
+test('the settings tabs offer every game setting, and a change sets it in the game', async () => {
+  const offered = SETTINGS_BY_TAB.flatMap(([, keys]) => keys).filter((k) => k !== 'hud');
+  const accepted = await gameSettingKeys();
+  assert.equal(accepted.length, 94);
+  assert.deepEqual([...offered].sort(), [...accepted].sort(), 'each key the game takes, once');
+
+  const page = await openFilePage('pause.html?ov=1');
+  await page.evaluate(() => window.postMessage({ vrnx: 'status', data: { level: 'italy', model: 'pickup', mp: false, hud: true,
+    aaModes: { keys: ['fxaa', 'smaa', 'dlss'] },
+    set: { autoClutch: 1, showNavigationArrows: true, absBehavior: 'realistic', GraphicUpscalingQuality: 0.6, GraphicAntialiasType: 'dlss',
+      AudioForcedInductionVol: 0.4, cameraDriverPhysics: 40 } } }, '*'));
+  await until(async () => (await page.locator('#pzWhere b').textContent()) !== 'Pause', 5000, 'the status');
+  await page.getByRole('button', { name: 'Einstellungen' }).click();
+  for (const [label, keys] of SETTINGS_BY_TAB) {
+    await settingsTab(page, label).click();
+    assert.deepEqual(await tabKeys(page), keys, `tab ${label}`);
+  }
+
+  const before = (await calls(page)).length;
+  await settingsTab(page, 'HUD').click();
+  await page.locator('[data-key="hud"] input').click();
+  await page.locator('[data-key="showNavigationArrows"] input').click();
+  await settingsTab(page, 'Fahren').click();
+  await page.locator('[data-key="absBehavior"] select').selectOption('off');
+  await page.locator('[data-key="autoClutch"] input').click();
+  await settingsTab(page, 'Grafik').click();
+  const scale = page.locator('[data-key="GraphicUpscalingQuality"] select');
+  assert.equal(await scale.inputValue(), '0.588', 'the stored scale snaps to the nearest choice');
+  await scale.selectOption('0.5');
+  const aa = page.locator('[data-key="GraphicAntialiasType"] select');
+  assert.deepEqual(await aa.locator('option').evaluateAll((o) => o.map((x) => x.value)), ['fxaa', 'smaa', 'dlss'], 'the modes the game reports');
+  assert.equal(await aa.inputValue(), 'dlss');
+  await settingsTab(page, 'Audio').click();
+  assert.equal(await page.locator('[data-key="AudioForcedInductionVol"] .range-val').textContent(), '40 %');
+  await slide(page, 'AudioForcedInductionVol', 0.65);
+  await until(async () => (await calls(page)).length >= before + 6, 5000, 'the slider command');
+  await settingsTab(page, 'VR').click();
+  await slide(page, 'openXRhandPoseDirectionDegrees', -30);
+  await until(async () => (await calls(page)).length >= before + 7, 5000, 'the VR slider command');
+
+  assert.deepEqual((await calls(page)).slice(before), [
+    { cmd: 'hud', args: {} },
+    { cmd: 'set', args: { key: 'showNavigationArrows', value: false } },
+    { cmd: 'set', args: { key: 'absBehavior', value: 'off' } },
+    { cmd: 'set', args: { key: 'autoClutch', value: 0 } },
+    { cmd: 'set', args: { key: 'GraphicUpscalingQuality', value: 0.5 } },
+    { cmd: 'set', args: { key: 'AudioForcedInductionVol', value: 0.65 } },
+    { cmd: 'set', args: { key: 'openXRhandPoseDirectionDegrees', value: -30 } },
+  ]);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test('the settings tabs in English leave no German behind', async () => {
+  const page = await openFilePage('pause.html?ov=1', { lang: 'en' });
+  await page.evaluate(() => window.postMessage({ vrnx: 'status', data: { level: 'italy', mp: false, aaModes: { keys: ['fxaa', 'vendorAA'] } } }, '*'));
+  await until(async () => (await page.locator('#pzWhere b').textContent()) !== 'Pause', 5000, 'the status');
+  await page.getByRole('button', { name: 'Settings' }).click();
+  const tabs = page.locator('.pz-settings .pz-tabs button');
+  assert.equal(await tabs.count(), SETTINGS_BY_TAB.length);
+  for (let i = 0; i < SETTINGS_BY_TAB.length; i += 1) {
+    await tabs.nth(i).click();
+    const left = await page.evaluate(async () => (await import('./js/i18n.js')).untranslatedIn(document.getElementById('pzView')));
+    assert.deepEqual(left, [], `tab ${SETTINGS_BY_TAB[i][0]}`);
+  }
+  // A mode only the game knows keeps its own name.
+  await tabs.nth(SETTINGS_BY_TAB.findIndex(([label]) => label === 'Grafik')).click();
+  assert.equal(await page.locator('[data-key="GraphicAntialiasType"] option[value="vendorAA"]').textContent(), 'vendorAA');
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test('as a page of the launcher the settings go to /api/ingame', async () => {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await context.newPage();
+  const posted = [];
+  await page.route('**/api/ingame', (route) => {
+    if (route.request().method() === 'POST') posted.push(route.request().postDataJSON());
+    route.fulfill({ contentType: 'application/json', body: JSON.stringify({
+      ingame: { menuSeq: 1, status: { level: 'italy', mp: false, set: { fpsLimitBackground: 30 } } }, pauseWindow: false }) });
+  });
+  await page.goto(`${launcher.url}/pause.html`);
+  await page.waitForSelector('body[data-ready="1"]', { timeout: 30000 });
+  await until(async () => (await page.locator('#pzWhere b').textContent()) !== 'Pause', 5000, 'the status');
+  await page.getByRole('button', { name: 'Einstellungen' }).click();
+  await settingsTab(page, 'Bildschirm').click();
+  assert.equal(await page.locator('[data-key="fpsLimitBackground"] .range-val').textContent(), '30');
+  await slide(page, 'fpsLimitBackground', 45);
+  await until(() => posted.length > 0, 5000, 'the command');
+  assert.deepEqual(posted, [{ cmd: 'set', args: { key: 'fpsLimitBackground', value: 45 } }]);
+  await context.close();
+});

@@ -17,7 +17,7 @@ export async function shootIngamePages(launcher, out, shoot) {
   await writeFile(host, `<!doctype html><html><body style="margin:0;height:100vh;background:#222 url('${launcher.url}/api/levelimg?id=italy&i=0') center/cover">
 <iframe id="varnixPause" src="${pathToFileURL(path.join(overlay, 'pause.html')).href}?ov=1" style="position:fixed;left:0;top:0;height:100%;border:0;width:clamp(560px,34vw,760px);background:transparent;transition:width .18s" allowtransparency="true"></iframe>
 <script>const f=document.getElementById('varnixPause');window.addEventListener('message',(e)=>{if(e.data&&e.data.vrnx==='size')f.style.width=e.data.wide?'min(1180px,74vw)':'clamp(560px,34vw,760px)';});
-f.addEventListener('load',()=>setTimeout(()=>f.contentWindow.postMessage({vrnx:'status',data:{level:'italy',model:'modcar_0001',mp:false,split:{can:true,on:false},set:{uiUnits:'metric',fpsLimit:60,AudioMasterVol:0.8}}},'*'),400));</script></body></html>`);
+f.addEventListener('load',()=>setTimeout(()=>f.contentWindow.postMessage({vrnx:'status',data:{level:'italy',model:'modcar_0001',mp:false,split:{can:true,on:false},hud:true,aaModes:{keys:['fxaa','smaa','smaaT2x','dlss','fsr3','xess']},set:{uiUnits:'metric',showNavigationArrows:true,fpsLimitEnabled:true,fpsLimit:60,fpsLimitBackground:30,vsync:false,GraphicHDRPeakWhiteNits:1000,GraphicHDRPaperWhiteNits:200,AudioMasterVol:0.8,AudioMusicVol:0.5,cameraDriverFov:72,cameraDriverPhysics:40,cameraOrbitFovModifier:-5,GraphicOverallQuality:'High',GraphicMeshQuality:'High',GraphicTextureQuality:'Ultra',GraphicAntialiasType:'dlss',GraphicUpscalingQuality:0.667,GraphicUpscalingSharpness:0.3,GraphicDynReflectionQuality:'Disabled',PostFXSSRQuality:'Medium',absBehavior:'realistic',defaultGearboxBehavior:'arcade',autoClutch:1,openXRresolutionScale:0.8,openXRwindowViewMode:'left',openXRuiMode:'head',openXRhandPoseMultiplier:1,openXRsnapTurnUnicycleDegrees:45}}},'*'),400));</script></body></html>`);
   const dataFile = path.join(overlay, 'data.json');
   try {
     for (const lang of ['de', 'en']) {
@@ -50,6 +50,19 @@ f.addEventListener('load',()=>setTimeout(()=>f.contentWindow.postMessage({vrnx:'
       await frame.locator('.pz-item', { hasText: lang === 'de' ? 'Einstellungen' : 'Settings' }).click();
       await sleep(700);
       await shoot(page, `${lang}-ingame-pause-settings`);
+      // Every settings tab, the long ones scrolled to their end as well.
+      const tabs = frame.locator('.pz-settings .pz-tabs button');
+      for (let i = 1; i < await tabs.count(); i += 1) {
+        const id = await tabs.nth(i).getAttribute('data-t');
+        await tabs.nth(i).click();
+        await sleep(300);
+        await shoot(page, `${lang}-ingame-pause-settings-${id}`);
+        if (await frame.locator('.pz-set-rows').evaluate((r) => r.scrollHeight > r.clientHeight + 1)) {
+          await frame.locator('.pz-set-rows').evaluate((r) => { r.scrollTop = r.scrollHeight; });
+          await sleep(300);
+          await shoot(page, `${lang}-ingame-pause-settings-${id}-end`);
+        }
+      }
       // The loading page: the game shows it as a full-window frame.
       await page.goto(pathToFileURL(path.join(overlay, 'loading.html')).href);
       await page.waitForSelector('body[data-ready="1"]', { timeout: 30000 });

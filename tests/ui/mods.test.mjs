@@ -162,3 +162,74 @@ test('mods page end to end with the stand-in repository', async () => {
     await rm(root, { recursive: true, force: true });
   }
 });
+
+// "Datei auswählen" asks the system's file dialog (zenity) for a zip. A
+// stand-in zenity first on PATH answers with what the test put in its answer
+// file, or is cancelled (exit 1) when there is none.
+test('install through the file dialog: chosen, cancelled, not a zip', async () => {
+  const stubs = await mkdtempDir();
+  const answer = path.join(stubs, 'answer');
+  const calls = path.join(stubs, 'calls');
+  await writeFile(path.join(stubs, 'zenity'), [
+    '#!/bin/sh',
+    `printf '%s\\n' "$@" >> '${calls}'`,
+    `if [ -s '${answer}' ]; then cat '${answer}'; else exit 1; fi`,
+    '',
+  ].join('\n'), { mode: 0o755 });
+  let launcher = null;
+  try {
+    launcher = await startLauncher({ install: 'small', env: { PATH: `${stubs}:${process.env.PATH}` } });
+    const modsDir = path.join(launcher.userPath, 'mods');
+    // Files only: the launcher sets up its own folder in there on its way up.
+    const filesIn = async (dir) => (await readdir(dir, { withFileTypes: true })).filter((e) => e.isFile()).map((e) => e.name).sort();
+    const before = await filesIn(modsDir);
+    const page = await openPage(launcher.url, { mock: laterBackends });
+    await page.click('#nav button[data-page="mods"]');
+    await page.click('.seg-btn[data-id="install"]');
+    const pick = async () => {
+      const answered = page.waitForResponse((r) => r.url().endsWith('/api/mods') && r.request().method() === 'POST', { timeout: 30000 });
+      await page.click('.mod-drop-actions .btn.primary');
+      const r = await answered;
+      return { status: r.status(), body: await r.json() };
+    };
+
+    // Cancelled: the page's "cancelled" answer, no message, nothing written.
+    const toastsBefore = await page.$$eval('.toast', (t) => t.length);
+    const cancelled = await pick();
+    assert.equal(cancelled.status, 200);
+    assert.deepEqual(cancelled.body, { cancelled: true, ok: false });
+    const args = (await readFile(calls, 'utf8')).split('\n');
+    assert.ok(args.includes('--file-selection') && args.includes('--file-filter=Mod (*.zip) | *.zip'), args.join(' '));
+    assert.equal(await page.$$eval('.toast', (t) => t.length), toastsBefore);
+    assert.deepEqual(await filesIn(modsDir), before);
+
+    // Chosen: a real zip outside the mods folder, with a space and an umlaut in its path.
+    const chosenDir = path.join(launcher.dir, 'Meine Downloads ä');
+    await mkdir(chosenDir, { recursive: true });
+    await copyFile(path.join(modsDir, 'super_car.zip'), path.join(chosenDir, 'Dialog_Car.zip'));
+    await writeFile(answer, `${path.join(chosenDir, 'Dialog_Car.zip')}\n`);
+    const chosen = await pick();
+    assert.equal(chosen.status, 200);
+    assert.deepEqual(chosen.body, { file: 'Dialog_Car.zip', ok: true });
+    await page.waitForSelector('.toast:has-text("Dialog_Car.zip installiert")');
+    assert.deepEqual(await readFile(path.join(modsDir, 'Dialog_Car.zip')), await readFile(path.join(chosenDir, 'Dialog_Car.zip')));
+    assert.ok(existsSync(path.join(chosenDir, 'Dialog_Car.zip')), 'the chosen file is copied, not moved');
+    await page.click('.seg-btn[data-id="installed"]');
+    await page.waitForSelector('.mod-card[data-name="dialog_car"]', { timeout: 20000 });
+
+    // A chosen file that is not a zip is refused with a message and leaves nothing behind.
+    await writeFile(path.join(chosenDir, 'Fake.zip'), 'not a zip at all');
+    await writeFile(answer, `${path.join(chosenDir, 'Fake.zip')}\n`);
+    await page.click('.seg-btn[data-id="install"]');
+    const refused = await pick();
+    assert.equal(refused.status, 400);
+    assert.equal(refused.body.ok, false);
+    await page.waitForSelector('.toast.toast-err');
+    assert.ok(!existsSync(path.join(modsDir, 'Fake.zip')));
+    assert.deepEqual((await filesIn(modsDir)).filter((n) => !before.includes(n) && n !== 'Dialog_Car.zip'), []);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await launcher?.stop();
+    await rm(stubs, { recursive: true, force: true });
+  }
+});

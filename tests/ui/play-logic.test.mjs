@@ -131,6 +131,22 @@ test('sort: players by players × 1000 + maximum, new key direction, same key fl
   assert.deepEqual(mp.nextSort({ key: 'players', desc: true }, 'players'), { key: 'players', desc: false });
 });
 
+test('sort after ranking the list gives the collator\'s order, ties and case included', () => {
+  const raw = [['b', 2, 'utah'], ['B', 2, 'italy'], ['a', 2, 'Utah'], ['ä', 5, 'italy'], ['a', 0, 'gridmap'], ['Zeta', 2, 'utah'], ['b ', 1, ''], ['10', 3, 'italy'], ['9', 3, 'italy']];
+  const make = () => raw.map(([sname, players, map], i) => S({ ip: `h${i}`, sname, players, maxplayers: 8, map: `/levels/${map}/info.json` }));
+  const plain = make();
+  const ranked = make();
+  mp.rankServers(ranked);
+  const order = (list, sort) => mp.sortServers(list, sort).map((s) => s.ip).join(',');
+  for (const key of mp.SORT_KEYS) {
+    for (const desc of [false, true]) {
+      assert.equal(order(ranked, { key, desc }), order(plain, { key, desc }), `${key} ${desc ? 'desc' : 'asc'}`);
+      // A filtered part of the ranked list sorts the same way.
+      assert.equal(order(ranked.slice(2, 7), { key, desc }), order(plain.slice(2, 7), { key, desc }), `part, ${key}`);
+    }
+  }
+});
+
 test('row cap, mod names, favourites and join codes', () => {
   const { rows, more } = mp.capRows(Array.from({ length: 1000 }, (_, i) => i));
   assert.equal(rows.length, 400);

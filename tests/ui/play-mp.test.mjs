@@ -137,6 +137,28 @@ test('server list: colour codes, markup as text, filters, sort, cap and join', a
     await page.click('.srv-tabs [data-tab="fav"]');
     await waitFor(async () => (await page.$$('.srv-row')).length === 1);
 
+    // Rows are kept out of the page-wide translation, yet their interface
+    // words follow the language: switched to English, the badges and the
+    // star's title change, the server's own texts do not.
+    const rowWords = () => page.$eval('.srv-row[data-key="1.1.1.1:30814"]', (r) => ({
+      tags: [...r.querySelectorAll('.tag')].map((t) => t.textContent).filter(Boolean),
+      star: r.querySelector('.fav').title, name: r.querySelector('.srv-name').textContent, map: r.querySelector('.c-map').textContent,
+    }));
+    assert.deepEqual(await rowWords(), { tags: ['Offiziell', '3 Mods'], star: 'Aus Favoriten entfernen', name: 'Rot Grün Normal', map: 'Italy' });
+    const language = (l) => page.evaluate((lang) => import('/js/api.js').then((m) => m.saveSetting({ language: lang })), l);
+    await language('en');
+    await waitFor(async () => (await rowWords()).star === 'Remove from favourites');
+    assert.deepEqual(await rowWords(), { tags: ['Official', '3 mods'], star: 'Remove from favourites', name: 'Rot Grün Normal', map: 'Italy' });
+    await language('de');
+    await waitFor(async () => (await rowWords()).tags[0] === 'Offiziell');
+    // Enter on a row joins (here up to the mods question, which is declined).
+    await page.focus('.srv-row[data-key="1.1.1.1:30814"]');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('.dlg-title:has-text("Mods vom Server laden?")');
+    await page.click('.dlg-actions .btn.ghost');
+    await page.waitForSelector('.dlg-title', { state: 'detached' });
+    assert.equal(joins.length, 0);
+
     // Detail card and join with the mods question.
     await page.click('.srv-row[data-key="1.1.1.1:30814"]');
     const detail = await page.textContent('.srv-detail');

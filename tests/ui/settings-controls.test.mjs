@@ -92,6 +92,75 @@ test('both pages in English have no untranslated texts', async () => {
   }
 });
 
+const GAME_TABS = ['graphics', 'display', 'driving', 'camera', 'audio', 'gameplay'];
+
+// The label each choice on the Einstellungen page shows, by its row's name, over the six game tabs.
+async function choiceLabels(page) {
+  const shown = {};
+  for (const id of GAME_TABS) {
+    await page.click(`#page-settings .seg-btn[data-id="${id}"]`);
+    await page.waitForSelector('#page-settings .set-card .set-row');
+    Object.assign(shown, await page.$$eval('#page-settings .set-row', (rows) => Object.fromEntries(rows
+      .filter((r) => r.querySelector('.select'))
+      .map((r) => [r.querySelector('.set-name').textContent, r.querySelector('.sel-label').textContent]))));
+  }
+  return shown;
+}
+
+test('Einstellungen: every choice shows the value the game files hold, whatever its kind', async () => {
+  const launcher = await startLauncher();
+  try {
+    // The generated game describes every setting the page edits, so no choice is left empty.
+    const page = await openPage(launcher.url, { mock: laterBackends });
+    await page.click('#nav button[data-page="settings"]');
+    await page.waitForSelector('#page-settings.on .set-card');
+    const shown = await choiceLabels(page);
+    assert.ok(Object.keys(shown).length >= 25, JSON.stringify(shown));
+    assert.deepEqual(Object.entries(shown).filter(([, label]) => label === '–'), []);
+    // The local file over the defaults, the refresh rate kept as text by the game.
+    assert.equal(shown['Texturen'], 'Ultra');
+    assert.equal(shown['Modelle'], 'Hoch');
+    assert.equal(shown['Bildwiederholrate'], '144 Hz');
+    assert.equal(shown['Auflösung'], '2560 × 1440');
+    assert.equal(shown['Anisotrope Filterung'], '16×');
+    assert.equal(shown['Wolken'], 'Ultra');  // from the cloud file
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+
+    // Value kinds the game's files may hold → what the choice shows.
+    const cases = [
+      // [key, stored value, row, shown]
+      ['GraphicMeshQuality', 'High', 'Modelle', 'Hoch'],
+      ['GraphicTextureQuality', 'ultra', 'Texturen', 'Ultra'],                // another letter case
+      ['GraphicAnisotropic', '16', 'Anisotrope Filterung', '16×'],            // a number kept as text
+      ['GraphicDisplayRefreshRates', 144, 'Bildwiederholrate', '144 Hz'],
+      ['spawnVehicleIgnitionLevel', '2.0', 'Zündung beim Erscheinen', 'Zündung an'],
+      ['absBehavior', 'off', 'ABS', 'Aus'],
+      ['GraphicDynMirrorsQuality', 'Disabled', 'Spiegel', 'Aus'],
+      ['GraphicOverallQuality', 'Custom', 'Gesamtqualität', 'Custom'],       // unknown: shown as it is
+      ['GraphicTerrainQuality', null, 'Gelände', '–'],
+      // GraphicLightingQuality absent from every file: nothing chosen
+    ];
+    const values = Object.fromEntries(cases.map(([key, value]) => [key, value]));
+    const mocked = await openPage(launcher.url, {
+      mock: { ...laterBackends, '/api/gamesettings': { values, running: false, files: ['', ''], upscaler: null } },
+    });
+    await mocked.click('#nav button[data-page="settings"]');
+    await mocked.waitForSelector('#page-settings.on .set-card');
+    const labels = await choiceLabels(mocked);
+    for (const [key, value, name, want] of cases) assert.equal(labels[name], want, `${key} = ${JSON.stringify(value)}`);
+    assert.equal(labels['Beleuchtung'], '–');
+    // A choice without a value still offers every option.
+    await mocked.click('#page-settings .seg-btn[data-id="graphics"]');
+    await mocked.locator('#page-settings .set-row', { hasText: 'Beleuchtung' }).first().locator('.select').click();
+    assert.deepEqual(await mocked.$$eval('.sel-pop .sel-opt-label', (o) => o.map((x) => x.textContent)),
+      ['Sehr niedrig', 'Niedrig', 'Normal', 'Hoch', 'Ultra']);
+    assert.deepEqual(mocked.errors, []);
+  } finally {
+    await launcher.stop();
+  }
+});
+
 const standIn = path.join(buildDir, 'tests', 'standins', 'fake_game');
 const desktopSkip = !process.env.DISPLAY ? 'needs a desktop (run under tests/with-desktop.sh)'
   : !existsSync(standIn) ? `stand-in game missing: ${standIn}` : false;
@@ -117,8 +186,9 @@ test('performance mode switched on the page: large mods off for the drive and ba
     await page.click('#nav button[data-page="settings"]');
     await page.waitForSelector('#page-settings.on .set-card');
     await page.locator('#page-settings .set-card', { hasText: 'Performance-Modus' }).locator('.tgl').click();
-    await until(() => existsSync(path.join(launcher.dataDir, 'perf-settings.json')), 15000, 'settings lowered');
-    assert.match(await text(local), /"GraphicShadowsQuality": "High"/);
+    // The way back is written first, the settings file right after it.
+    await until(() => existsSync(path.join(launcher.dataDir, 'perf-settings.json')), 15000, 'the way back recorded');
+    await until(async () => /"GraphicShadowsQuality": "High"/.test(await text(local)), 15000, 'settings lowered');
 
     const r = await fetch(`${launcher.url}/api/launch`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ level: 'italy', model: 'pickup' }) });
     assert.equal(r.status, 200, await r.text());

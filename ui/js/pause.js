@@ -10,7 +10,8 @@ import { rangeSlider } from './widgets/range.js';
 import { vehImg } from './api.js';
 import { fmtNum } from './format.js';
 import { createLink, configPath } from './pauseLink.js';
-import { SETTINGS_TABS } from './pauseSettings.js';
+import { SETTINGS_TABS, choicesFor } from './pauseSettings.js';
+import { formatSetting, truthy, asType } from './pages/settings-model.js';
 
 const link = createLink();
 const ov = link.mode === 'ov';
@@ -197,6 +198,10 @@ function splitView() {
       on ? el('button', { type: 'button', class: 'pz-btn', on: { click: () => link.send('split', { exit: true }) } }, 'Beenden') : null)));
 }
 
+// Where a slider stands while the game has not reported its value: at zero
+// where the range has it (an offset or exposure), else at its start.
+const unknownAt = (row) => (row.min <= 0 && row.max >= 0 ? 0 : row.min);
+
 function settingRow(row) {
   const set = status.set || {};
   if (row.display) {
@@ -210,28 +215,30 @@ function settingRow(row) {
       el('button', { type: 'button', class: 'pz-btn', on: { click: () => link.send('vr', { on: !status.vr?.on }) } }, status.vr?.on ? 'VR ausschalten' : 'VR einschalten'),
       el('button', { type: 'button', class: 'pz-btn', on: { click: () => link.send('vr', { center: true }) } }, 'Ansicht zentrieren'));
   }
-  const label = el('span', { class: 'pz-row-l' }, row.label);
-  if (row.kind === 'toggle' || row.kind === 'bool') {
-    const cur = row.kind === 'toggle' ? status[row.statusKey] : set[row.key];
-    const box = el('input', { type: 'checkbox', checked: cur === true || cur === 1 || cur === '1', on: {
-      change: (e) => (row.cmd ? link.send(row.cmd) : link.send('set', { key: row.key, value: e.target.checked })),
+  const label = el('span', { class: 'pz-row-l', title: row.label }, row.label);
+  if (row.kind === 'toggle') {
+    const cur = row.cmd ? status[row.statusKey] : set[row.key];
+    const box = el('input', { type: 'checkbox', checked: truthy(cur), on: {
+      change: (e) => (row.cmd ? link.send(row.cmd) : link.send('set', { key: row.key, value: asType(set[row.key], e.target.checked) })),
     } });
     return el('label', { class: 'pz-row pz-switch', dataset: { key: row.key || row.cmd } }, label, box);
   }
   if (row.kind === 'choice') {
-    const sel = el('select', { class: 'pz-input', on: { change: () => link.send('set', { key: row.key, value: sel.value }) } },
-      ...row.options.map(([v, l]) => el('option', { value: v, selected: String(set[row.key]) === v }, l)));
+    const { options, selected } = choicesFor(row, status, set[row.key]);
+    const sel = el('select', { class: 'pz-input', on: { change: () => link.send('set', { key: row.key, value: options[sel.selectedIndex].value }) } },
+      ...options.map((o) => el('option', { value: String(o.value), selected: String(selected) === String(o.value), dataset: o.raw ? { noi18n: '' } : {} }, o.label)));
     return el('div', { class: 'pz-row', dataset: { key: row.key } }, label, sel);
   }
-  const cur = Number(set[row.key]);
+  const raw = set[row.key];
+  const cur = raw == null || raw === '' ? NaN : Number(raw);
   let t = 0;
-  const slider = rangeSlider({ min: row.min, max: row.max, step: row.step, value: Number.isFinite(cur) ? cur : row.min, format: row.show,
+  const slider = rangeSlider({ min: row.min, max: row.max, step: row.step, value: Number.isFinite(cur) ? cur : unknownAt(row), format: (v) => formatSetting(row, v),
     onInput: (v) => { clearTimeout(t); t = setTimeout(() => link.send('set', { key: row.key, value: v }), 150); } });
   return el('div', { class: 'pz-row pz-range', dataset: { key: row.key } }, label, slider);
 }
 
 function settingsView() {
-  const rows = el('div', { class: 'pz-stack' });
+  const rows = el('div', { class: 'pz-set-rows' });
   const tabs = el('div', { class: 'pz-tabs pz-tabs-wrap' });
   const show = (tab) => {
     for (const b of tabs.children) b.classList.toggle('on', b.dataset.t === tab.id);
@@ -240,7 +247,7 @@ function settingsView() {
   };
   tabs.append(...SETTINGS_TABS.map((tab) => el('button', { type: 'button', dataset: { t: tab.id }, on: { click: () => show(tab) } }, tab.label)));
   show(SETTINGS_TABS[0]);
-  openView('Einstellungen', el('div', { class: 'pz-stack' }, tabs, rows), { wide: true });
+  openView('Einstellungen', el('div', { class: 'pz-stack pz-settings' }, tabs, rows), { wide: true });
 }
 
 // ---- the menu ----

@@ -5,10 +5,15 @@
 #include <cstdlib>
 
 #include "platform/beammp_program.hpp"
+#include "host_settings_build.hpp"
 
 namespace varnix::platform {
 
 std::string beamMPLauncherFile() { return "BeamMP-Launcher"; }
+
+ServerProgram beamMPServerProgram() {
+  return {VRNX_SERVER_ASSET_LINUX, VRNX_SERVER_FILE_LINUX, VRNX_SERVER_SHA256_LINUX};
+}
 
 std::string currentUserName() {
   struct passwd pw {};

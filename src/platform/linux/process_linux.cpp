@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -16,6 +18,7 @@
 
 #include "platform/linux/killjob_linux.hpp"
 #include "platform/platform.hpp"
+#include "platform/process_pipes.hpp"
 
 extern char** environ;
 
@@ -75,7 +78,9 @@ std::vector<Pid> processTree(Pid root) {
 
 bool isProcessId(Pid pid) { return pid > 0 && pid <= std::numeric_limits<pid_t>::max(); }
 
-std::expected<Child, std::string> spawn(const SpawnOptions& options) {
+namespace {
+
+std::expected<PipedChild, std::string> spawnChild(const SpawnOptions& options, bool inputPipe) {
   std::vector<std::string> argvStore;
   argvStore.push_back(options.program.string());
   argvStore.insert(argvStore.end(), options.args.begin(), options.args.end());
@@ -99,9 +104,18 @@ std::expected<Child, std::string> spawn(const SpawnOptions& options) {
 
   SpawnActions sa;
   int outPipe[2] = {-1, -1};
-  posix_spawn_file_actions_addopen(&sa.actions, 0, "/dev/null", O_RDONLY, 0);
+  int inPipe[2] = {-1, -1};
+  if (inputPipe) {
+    if (::pipe2(inPipe, O_CLOEXEC) != 0) return std::unexpected(std::string("pipe: ") + std::strerror(errno));
+    posix_spawn_file_actions_adddup2(&sa.actions, inPipe[0], 0);
+  } else {
+    posix_spawn_file_actions_addopen(&sa.actions, 0, "/dev/null", O_RDONLY, 0);
+  }
   if (options.captureOutput) {
-    if (::pipe2(outPipe, O_CLOEXEC) != 0) return std::unexpected(std::string("pipe: ") + std::strerror(errno));
+    if (::pipe2(outPipe, O_CLOEXEC) != 0) {
+      if (inputPipe) ::close(inPipe[0]), ::close(inPipe[1]);
+      return std::unexpected(std::string("pipe: ") + std::strerror(errno));
+    }
     posix_spawn_file_actions_adddup2(&sa.actions, outPipe[1], 1);
     if (options.captureStdoutOnly) {
       posix_spawn_file_actions_addopen(&sa.actions, 2, "/dev/null", O_WRONLY, 0);
@@ -139,12 +153,26 @@ std::expected<Child, std::string> spawn(const SpawnOptions& options) {
                ? posix_spawn(&pid, argv[0], &sa.actions, &sa.attr, argv.data(), envp.data())
                : posix_spawnp(&pid, argv[0], &sa.actions, &sa.attr, argv.data(), envp.data());
   if (options.captureOutput) ::close(outPipe[1]);
+  if (inputPipe) ::close(inPipe[0]);
   if (rc != 0) {
     if (options.captureOutput) ::close(outPipe[0]);
+    if (inputPipe) ::close(inPipe[1]);
     return std::unexpected(options.program.string() + ": " + std::strerror(rc));
   }
   if (options.tiedToLauncher) addToKillJob(pid);
-  return Child{pid, options.captureOutput ? outPipe[0] : -1};
+  return PipedChild{pid, options.captureOutput ? outPipe[0] : -1, inputPipe ? inPipe[1] : -1};
+}
+
+}  // namespace
+
+std::expected<Child, std::string> spawn(const SpawnOptions& options) {
+  auto child = spawnChild(options, false);
+  if (!child) return std::unexpected(child.error());
+  return Child{child->pid, child->outputFd};
+}
+
+std::expected<PipedChild, std::string> spawnWithInput(const SpawnOptions& options) {
+  return spawnChild(options, true);
 }
 
 std::optional<int> waitChild(Pid pid, std::optional<std::chrono::milliseconds> timeout) {
@@ -164,6 +192,44 @@ std::optional<int> waitChild(Pid pid, std::optional<std::chrono::milliseconds> t
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+}
+
+bool writeAll(int fd, std::string_view data) {
+  // A reader that is gone must not end this process: SIGPIPE is held back
+  // for this thread during the write and a pending one taken away after.
+  sigset_t pipeOnly, old;
+  sigemptyset(&pipeOnly);
+  sigaddset(&pipeOnly, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeOnly, &old);
+  bool ok = true;
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  if (!ok && errno == EPIPE) {
+    timespec none{0, 0};
+    while (sigtimedwait(&pipeOnly, nullptr, &none) > 0) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return ok;
+}
+
+long readPipe(int fd, char* buffer, size_t size) {
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, size);
+    if (n < 0 && errno == EINTR) continue;
+    return static_cast<long>(n);
+  }
+}
+
+void closeFd(int fd) {
+  if (fd >= 0) ::close(fd);
 }
 
 std::string readAllAndClose(int fd) {

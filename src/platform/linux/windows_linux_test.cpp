@@ -43,6 +43,13 @@ std::string xprop(const std::vector<std::string>& args) {
   return out;
 }
 std::string windowState(WindowId w) { return xprop({"-id", hex(w), "_NET_WM_STATE"}); }
+// What the window manager says of itself and the focus, for failure messages.
+std::string wmReport() {
+  std::string root = xprop({"-root", "_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK"});
+  const auto at = root.rfind("# ");
+  const std::string check = at == std::string::npos ? "" : root.substr(at + 2, root.find('\n', at) - at - 2);
+  return root + (check.empty() ? "" : xprop({"-id", check, "_NET_WM_NAME"}));
+}
 bool isActive(WindowId w) { return xprop({"-root", "_NET_ACTIVE_WINDOW"}).find("# " + hex(w) + "\n") != std::string::npos; }
 
 // A window made by the stand-in game, with the title and class of our choosing.
@@ -138,7 +145,7 @@ TEST_F(Desktop, LauncherWindowHiddenAndShownAgain) {
     return state.find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos &&
            state.find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
   })) << windowState(launcher.id());
-  EXPECT_TRUE(eventually([&] { return isActive(launcher.id()); }));
+  EXPECT_TRUE(eventually([&] { return isActive(launcher.id()); })) << wmReport();
 }
 
 TEST_F(Desktop, FrontMinimiseMaximiseAndTopmostAsTheWindowManagerSeesThem) {
@@ -148,7 +155,7 @@ TEST_F(Desktop, FrontMinimiseMaximiseAndTopmostAsTheWindowManagerSeesThem) {
   ASSERT_NE(other.id(), 0u);
 
   forceForeground(other.id(), false);
-  ASSERT_TRUE(eventually([&] { return isActive(other.id()); }));
+  ASSERT_TRUE(eventually([&] { return isActive(other.id()); })) << wmReport();
   EXPECT_FALSE(gameIsForeground());
 
   minimizeWindow(game.id());
@@ -159,7 +166,7 @@ TEST_F(Desktop, FrontMinimiseMaximiseAndTopmostAsTheWindowManagerSeesThem) {
   EXPECT_TRUE(gameWindowVisible());
 
   forceForeground(game.id(), true);
-  EXPECT_TRUE(eventually([&] { return isActive(game.id()); }));
+  EXPECT_TRUE(eventually([&] { return isActive(game.id()); })) << wmReport();
   EXPECT_TRUE(eventually([&] { return windowState(game.id()).find("_NET_WM_STATE_HIDDEN") == std::string::npos; }));
   EXPECT_TRUE(eventually([&] { return windowState(game.id()).find("_NET_WM_STATE_ABOVE") != std::string::npos; }));
   EXPECT_TRUE(gameIsForeground());
@@ -213,12 +220,12 @@ TEST_F(Desktop, LauncherStepsAsideForTheGameAndComesOverIt) {
   ASSERT_NE(game.id(), 0u);
 
   showLauncherOverGame();
-  EXPECT_TRUE(eventually([&] { return isActive(launcher.id()); }));
+  EXPECT_TRUE(eventually([&] { return isActive(launcher.id()); })) << wmReport();
   EXPECT_TRUE(eventually([&] { return windowState(launcher.id()).find("_NET_WM_STATE_ABOVE") != std::string::npos; }));
 
   hideLauncherToGame();
   EXPECT_TRUE(eventually([&] { return !windowVisible(launcher.id()); }));
-  EXPECT_TRUE(eventually([&] { return isActive(game.id()); }));
+  EXPECT_TRUE(eventually([&] { return isActive(game.id()); })) << wmReport();
   EXPECT_TRUE(eventually([] { return gameIsForeground(); }));
 }
 

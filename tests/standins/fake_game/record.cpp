@@ -37,6 +37,13 @@ std::string startRecordJson(const std::vector<std::string>& args, char** environ
 }
 
 void writeStartRecord(const std::filesystem::path& file, const std::vector<std::string>& args, char** environment) {
+  // A device such as /dev/null is written into, never replaced: a rename over
+  // it as root would turn the machine's /dev/null into a plain file.
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec) && !std::filesystem::is_regular_file(file, ec)) {
+    std::ofstream(file) << startRecordJson(args, environment);
+    return;
+  }
   // Written under a temporary name first: a test polling for the file never
   // reads half of it.
   auto tmp = file;

@@ -135,6 +135,13 @@ VR|VR|VR|VR
 VR einschalten|Switch VR on|Activer la VR|Включить VR
 VR ausschalten|Switch VR off|Désactiver la VR|Выключить VR
 Ansicht zentrieren|Centre view|Recentrer la vue|Центрировать вид
+Sichtfeld der Außenkamera|Chase camera field of view|Champ de vision de la caméra extérieure|Поле зрения внешней камеры
+Ruckweise drehen zu Fuß|Snap turning on foot|Rotation par paliers à pied|Поворот рывками пешком
+Drehschritt zu Fuß|Turn step on foot|Pas de rotation à pied|Шаг поворота пешком
+Krümmung der Oberfläche|Interface curvature|Courbure de l'interface|Изгиб интерфейса
+Höhe der Oberfläche|Interface height|Hauteur de l'interface|Высота интерфейса
+Verstärkung der Handbewegung|Hand movement gain|Amplification des mouvements de main|Усиление движения рук
+Neigung der Hände|Hand tilt|Inclinaison des mains|Наклон рук
 Wird geladen|Loading|Chargement|Загрузка
 Freie Fahrt|Free roam|Conduite libre|Свободная езда
 Multiplayer|Multiplayer|Multijoueur|Мультиплеер

@@ -102,11 +102,10 @@ export function friendsCards({ career = false } = {}) {
 
   function startServer() {
     const key = keyInput.value.trim();
-    const stored = !!(host?.hasKey || state.settings?.hasAuthKey);
     const level = findLevel(state.levels || [], career ? 'west_coast_usa' : pick.level);
     return hostAction({
       action: 'start', level: career ? 'west_coast_usa' : pick.level, maxPlayers: pick.maxPlayers, career,
-      authKey: key || (stored ? '-' : ''), autoPlay: true, model: career ? '' : pick.model, config: career ? '' : pick.config,
+      authKey: key, autoPlay: true, model: career ? '' : pick.model, config: career ? '' : pick.config,
       name: career ? 'Karriere mit Freunden' : 'Spiel mit Freunden',
     }).then((res) => {
       if (!res) return;

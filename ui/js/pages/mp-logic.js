@@ -101,14 +101,24 @@ function searchText(s) {
   return hay;
 }
 
-export function searchMatches(s, query) {
+const queryWords = (query) => {
   const q = String(query ?? '').toLowerCase().trim();
-  if (!q) return true;
+  return q ? q.split(/\s+/) : [];
+};
+
+const hasWords = (s, words) => {
+  if (!words.length) return true;
   const hay = searchText(s);
-  return q.split(/\s+/).every((word) => hay.includes(word));
+  return words.every((word) => hay.includes(word));
+};
+
+export function searchMatches(s, query) {
+  return hasWords(s, queryWords(query));
 }
 
 export function filterServers(servers, f, favs) {
+  // The query is split once for the whole list, not once per server.
+  const words = queryWords(f.query);
   return servers.filter((s) => inTab(s, f.tab || 'all', favs)
     && (!f.hideEmpty || s.players > 0)
     && (!f.hideFull || s.maxPlayers <= 0 || s.players < s.maxPlayers)
@@ -116,7 +126,7 @@ export function filterServers(servers, f, favs) {
     && (!f.noPassword || !s.password)
     && (!f.map || s.mapId.toLowerCase() === f.map)
     && (!f.region || s.region === f.region)
-    && searchMatches(s, f.query || ''));
+    && hasWords(s, words));
 }
 
 // Drop-down choices (value, label, count), most servers first.
@@ -152,8 +162,52 @@ export function sortValue(s, key) {
 // One collator for every comparison: String.localeCompare is far slower per call.
 const collator = new Intl.Collator();
 
+// Collation ranks of a whole list (name, map and the plain name that breaks
+// ties), worked out once after loading: every sort after that compares
+// integers, which keeps a re-sort of 5,000 servers per key stroke cheap.
+// Equal texts share a rank, so the order is the collator's own.
+const ranksOf = new WeakMap();
+
+function collationRanks(servers, text) {
+  const order = servers.map((s) => ({ s, t: text(s) })).sort((a, b) => collator.compare(a.t, b.t));
+  const ranks = new Map();
+  let rank = 0;
+  order.forEach((e, i) => {
+    if (i > 0 && collator.compare(order[i - 1].t, e.t) !== 0) rank++;
+    ranks.set(e.s, rank);
+  });
+  return ranks;
+}
+
+export function rankServers(servers) {
+  const name = collationRanks(servers, (s) => s.plain.toLowerCase());
+  const map = collationRanks(servers, (s) => s.map.toLowerCase());
+  const plain = collationRanks(servers, (s) => s.plain);
+  for (const s of servers) ranksOf.set(s, { name: name.get(s), map: map.get(s), plain: plain.get(s), list: servers });
+}
+
+function rankedValue(s, key, r) {
+  switch (key) {
+    case 'name': return r.name;
+    case 'map': return r.map;
+    default: return sortValue(s, key);
+  }
+}
+
 export function sortServers(servers, sort) {
   const dir = sort.desc ? -1 : 1;
+  const first = servers.length ? ranksOf.get(servers[0]) : null;
+  if (first && servers.every((s) => ranksOf.get(s)?.list === first.list)) {
+    const keyed = servers.map((s) => {
+      const r = ranksOf.get(s);
+      return { s, v: rankedValue(s, sort.key, r), p: r.plain };
+    });
+    keyed.sort((a, b) => {
+      const c = typeof a.v === 'number' ? a.v - b.v : collator.compare(a.v, b.v);
+      return c * dir || a.p - b.p;
+    });
+    return keyed.map((e) => e.s);
+  }
   return [...servers].sort((a, b) => {
     const va = sortValue(a, sort.key), vb = sortValue(b, sort.key);
     const c = typeof va === 'number' ? va - vb : collator.compare(va, vb);

@@ -1,5 +1,6 @@
 // Multiplayer: the public BeamMP server list and playing with friends.
 import { el, clear, icon } from '../dom.js';
+import { tr, currentLanguage } from '../i18n.js';
 import { apiGet, apiGetWithHeaders, apiPost, saveSetting } from '../api.js';
 import { state, bus } from '../state.js';
 import { colorName } from '../colorcodes.js';
@@ -13,7 +14,7 @@ import { showLaunchOverlay } from '../overlay.js';
 import { friendsCards } from './mp-friends.js';
 import {
   normServer, SERVER_TABS, SERVER_TOGGLES, tabCounts, filterServers, sortServers, nextSort, capRows,
-  mapChoices, regionChoices, splitList, modNames, toggleFavorite,
+  mapChoices, regionChoices, splitList, modNames, toggleFavorite, rankServers,
 } from './mp-logic.js';
 
 const STALE_MS = 20000;
@@ -57,6 +58,7 @@ async function loadServers(force = false) {
     const { body: raw, headers } = await apiGetWithHeaders(force ? '/api/servers?force=1' : '/api/servers');
     if (!Array.isArray(raw)) throw new Error('ungültige Antwort vom BeamMP Backend');
     servers = raw.map((r) => normServer(r, state.levelById));
+    rankServers(servers);
     loadedAt = Date.now();
     loadError = '';
     staleSince = staleTime(headers.get('X-Stale-Since'));
@@ -233,7 +235,7 @@ function drawTab() {
     return;
   }
   toolsBox = el('div', { class: 'srv-tools' });
-  rowsBox = el('div', { class: 'srv-rows' });
+  rowsBox = el('div', { class: 'srv-rows', on: { click: onRowClick, dblclick: onRowJoin, keydown: onRowJoin } });
   detailBox = el('aside', { class: 'srv-detail' });
   countLine = el('div', { class: 'srv-status' });
   listWrap.append(el('div', { class: 'srv-main' }, toolsBox, el('div', { class: 'srv-table' }, headerRow(), rowsBox), countLine), detailBox);
@@ -294,47 +296,118 @@ function drawListState() {
   toolsBox?.querySelector('[data-act="refresh"]')?.classList.toggle('spin', loading);
 }
 
+// ---- rows ----------------------------------------------------------------------
+//
+// A row is built once per server record and language and reused by every
+// later filter, search and sort: typing in the search box moves existing rows
+// instead of rebuilding 400 of them. Rows hold the server's own texts, so
+// they are kept out of the page-wide translation (data-noi18n); their few
+// interface words are translated here when the row is built.
+
+const rowOf = new WeakMap();        // server -> { row, lang, fav }
+const serverOf = new WeakMap();     // row -> server
+// Icons are drawn once and copied into each row.
+let starIcon = null;
+let lockIcon = null;
+
+function buildRow(s, lang) {
+  starIcon ??= icon('star');
+  lockIcon ??= icon('lock');
+  const t = (text) => tr(text, lang);
+  const full = s.maxPlayers > 0 && s.players >= s.maxPlayers;
+  const row = el('div', {
+    class: `srv-row${s.players ? '' : ' empty-srv'}`, dataset: { key: s.key, noi18n: '' },
+    attrs: { role: 'button', tabindex: '0' },
+  },
+  el('button', { class: 'fav', type: 'button' }, starIcon.cloneNode(true)),
+  el('span', { class: 'c-name' },
+    el('span', { class: 'srv-name' }, colorName(s.name)),
+    el('span', { class: 'srv-badges' },
+      s.official ? el('span', { class: 'tag tag-off' }, t('Offiziell')) : '',
+      s.featured ? el('span', { class: 'tag tag-feat' }, t('Featured')) : '',
+      s.partner ? el('span', { class: 'tag tag-part' }, t('Partner')) : '',
+      s.password ? el('span', { class: 'tag tag-lock', title: t('Passwort') }, lockIcon.cloneNode(true)) : '',
+      s.mods ? el('span', { class: 'tag tag-mods' }, t(`${s.mods} Mods`)) : '')),
+  el('span', { class: 'c-map' }, s.map),
+  el('span', { class: `c-players${full ? ' full' : ''}` }, `${s.players}/${s.maxPlayers}`),
+  el('span', { class: 'c-loc' }, s.region));
+  serverOf.set(row, s);
+  return row;
+}
+
+function serverRow(s, favs, lang) {
+  let r = rowOf.get(s);
+  if (!r || r.lang !== lang) {
+    r = { row: buildRow(s, lang), lang, fav: null };
+    rowOf.set(s, r);
+  }
+  const fav = favs.has(s.key);
+  if (r.fav !== fav) {
+    const star = r.row.firstChild;
+    star.classList.toggle('on', fav);
+    star.title = tr(fav ? 'Aus Favoriten entfernen' : 'Zu Favoriten', lang);
+    r.fav = fav;
+  }
+  r.row.classList.toggle('on', s.key === selectedKey);
+  return r.row;
+}
+
+// One set of listeners on the list serves every row.
+function rowEvent(e) {
+  const row = e.target.closest('.srv-row');
+  const s = row && serverOf.get(row);
+  return s ? { row, s, onStar: !!e.target.closest('.fav') } : null;
+}
+
+function onRowClick(e) {
+  const hit = rowEvent(e);
+  if (!hit) return;
+  if (hit.onStar) {
+    toggleFav(hit.s);
+    return;
+  }
+  selectedKey = hit.s.key;
+  for (const r of rowsBox.children) r.classList.toggle('on', r.dataset.key === selectedKey);
+  drawDetail();
+}
+
+// A double click or Enter on a row joins; on its star they only toggle the favourite.
+function onRowJoin(e) {
+  if (e.type === 'keydown' && e.key !== 'Enter') return;
+  const hit = rowEvent(e);
+  if (hit && !hit.onStar) join(hit.s);
+}
+
+// Puts the wanted nodes in order while leaving rows already in place alone:
+// rows that stay keep their style and layout, so a letter that leaves most of
+// the list as it was costs next to nothing.
+function placeRows(nodes) {
+  const wanted = new Set(nodes);
+  let cur = rowsBox.firstChild;
+  const drop = () => { const next = cur.nextSibling; cur.remove(); cur = next; };
+  for (const node of nodes) {
+    while (cur && !wanted.has(cur)) drop();
+    if (cur === node) cur = cur.nextSibling;
+    else rowsBox.insertBefore(node, cur);
+  }
+  while (cur) drop();
+}
+
 function drawRows() {
-  clear(rowsBox);
   const favs = favSet();
+  const lang = currentLanguage();
   const list = sortServers(filterServers(servers, filter, favs), sort);
   const { rows, more } = capRows(list);
+  const nodes = [];
   if (!servers.length) {
-    rowsBox.append(el('div', { class: 'empty' }, loading ? 'Serverliste wird geladen …'
+    nodes.push(el('div', { class: 'empty' }, loading ? 'Serverliste wird geladen …'
       : loadError ? `Serverliste nicht verfügbar: ${loadError}` : 'Keine Server gefunden.'));
   } else if (!list.length) {
-    rowsBox.append(el('div', { class: 'empty' }, 'Kein Server passt zu den Filtern.'));
+    nodes.push(el('div', { class: 'empty' }, 'Kein Server passt zu den Filtern.'));
   }
-  const frag = document.createDocumentFragment();
-  for (const s of rows) {
-    const fav = favs.has(s.key);
-    const full = s.maxPlayers > 0 && s.players >= s.maxPlayers;
-    const row = el('div', {
-      class: `srv-row${s.key === selectedKey ? ' on' : ''}${s.players ? '' : ' empty-srv'}`, dataset: { key: s.key },
-      attrs: { role: 'button', tabindex: '0' },
-      on: {
-        click: () => { selectedKey = s.key; for (const r of rowsBox.children) r.classList.toggle('on', r.dataset.key === s.key); drawDetail(); },
-        dblclick: () => join(s),
-        keydown: (e) => { if (e.key === 'Enter') join(s); },
-      },
-    },
-    el('button', { class: `fav${fav ? ' on' : ''}`, type: 'button', title: fav ? 'Aus Favoriten entfernen' : 'Zu Favoriten',
-      on: { click: (e) => { e.stopPropagation(); toggleFav(s); } } }, icon('star')),
-    el('span', { class: 'c-name' },
-      el('span', { class: 'srv-name', ...game }, colorName(s.name)),
-      el('span', { class: 'srv-badges' },
-        s.official ? el('span', { class: 'tag tag-off' }, 'Offiziell') : '',
-        s.featured ? el('span', { class: 'tag tag-feat' }, 'Featured') : '',
-        s.partner ? el('span', { class: 'tag tag-part' }, 'Partner') : '',
-        s.password ? el('span', { class: 'tag tag-lock', title: 'Passwort' }, icon('lock')) : '',
-        s.mods ? el('span', { class: 'tag tag-mods' }, `${s.mods} Mods`) : '')),
-    el('span', { class: 'c-map', ...game }, s.map),
-    el('span', { class: `c-players${full ? ' full' : ''}` }, `${s.players}/${s.maxPlayers}`),
-    el('span', { class: 'c-loc' }, s.region));
-    frag.append(row);
-  }
-  rowsBox.append(frag);
-  if (more > 0) rowsBox.append(el('div', { class: 'srv-more' }, `… und ${fmtInt(more)} weitere – Suche verfeinern.`));
+  for (const s of rows) nodes.push(serverRow(s, favs, lang));
+  if (more > 0) nodes.push(el('div', { class: 'srv-more' }, `… und ${fmtInt(more)} weitere – Suche verfeinern.`));
+  placeRows(nodes);
   clear(countLine);
   if (servers.length) countLine.append(el('span', {}, `${fmtInt(list.length)} von ${fmtInt(servers.length)} Servern`));
   if (servers.length && staleSince) {
@@ -375,7 +448,16 @@ function drawDetail() {
 }
 
 function onSettings() {
-  if (shown) scheduleRefresh();
+  if (!shown) return;
+  scheduleRefresh();
+  // The rows carry their own translations: redraw them once the shell has
+  // switched the language (it does so on the same event).
+  setTimeout(() => {
+    if (shown && tab === 'list' && rowsBox?.isConnected) {
+      const row = rowsBox.querySelector('.srv-row');
+      if (row && rowOf.get(serverOf.get(row))?.lang !== currentLanguage()) drawRows();
+    }
+  });
 }
 
 function onGame() {

@@ -141,6 +141,17 @@ export function aaAvailable(mode, gpu) {
   return true;
 }
 
+// A slider's value as the settings pages show it.
+export function formatSetting(row, v) {
+  if (row.percent) return `${Math.round(v * 100)} %`;
+  const digits = row.step < 0.01 ? 3 : row.step < 0.1 ? 2 : row.step < 1 ? 1 : 0;
+  return `${Number(v).toFixed(digits)}${row.unit || ''}`;
+}
+
+// The game keeps switches as 1/0 or true/false; a change keeps its type.
+export const truthy = (v) => v === true || v === 1 || v === '1' || v === 'true';
+export const asType = (old, on) => (typeof old === 'number' ? (on ? 1 : 0) : on);
+
 export function nearestScale(v) {
   const x = Number(v);
   const want = Number.isFinite(x) && x > 0 ? x : 0.667;
@@ -153,4 +164,22 @@ export function internalResolution(res, scale) {
   const [w, h] = String(res || '1920 1080').trim().split(/\s+/).map(Number);
   if (!w || !h) return '';
   return `${Math.round(w * scale)} × ${Math.round(h * scale)}`;
+}
+
+// The choice a stored value stands for. The game keeps some numbers as text
+// ("144", "16") and may write a word in another letter case, so a value
+// matches an option by its text, then by number, then ignoring case. A value
+// no option matches is offered as a choice of its own, so it is shown as it
+// is and kept until the user picks another; a missing value selects nothing
+// (shown as "–") while every option stays on offer.
+export function choiceFor(options, value) {
+  const all = options.map(([v, label]) => ({ value: v, label }));
+  if (value == null || value === '') return { options: all, current: null };
+  const text = String(value);
+  const num = typeof value === 'boolean' || text.trim() === '' ? NaN : Number(text);
+  const found = all.find((o) => String(o.value) === text)
+    ?? (Number.isFinite(num) ? all.find((o) => typeof o.value === 'number' && o.value === num) : undefined)
+    ?? (typeof value === 'string' ? all.find((o) => String(o.value).toLowerCase() === text.toLowerCase()) : undefined);
+  if (found) return { options: all, current: found.value };
+  return { options: [{ value, label: text }, ...all], current: value };
 }

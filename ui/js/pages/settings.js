@@ -8,7 +8,8 @@ import { segTabs } from '../widgets/segTabs.js';
 import { selectBox } from '../widgets/selectBox.js';
 import { rangeSlider } from '../widgets/range.js';
 import { checkUpdate } from '../update.js';
-import { GAME_TABS, VR_ROWS, AA_MODES, UPSCALERS, RENDER_SCALES, aaMode, aaAvailable, nearestScale, internalResolution } from './settings-model.js';
+import { GAME_TABS, VR_ROWS, AA_MODES, UPSCALERS, RENDER_SCALES, aaMode, aaAvailable, nearestScale, internalResolution,
+  formatSetting, truthy, asType, choiceFor } from './settings-model.js';
 
 const TABS = [
   { id: 'graphics', label: 'Grafik', icon: 'monitor' },
@@ -31,12 +32,6 @@ let pending = {};
 let timer = 0;
 let argsTimer = 0;
 let reloadTimer = 0;
-
-function fmtValue(row, v) {
-  if (row.percent) return `${Math.round(v * 100)} %`;
-  const digits = row.step < 0.01 ? 3 : row.step < 0.1 ? 2 : row.step < 1 ? 1 : 0;
-  return `${Number(v).toFixed(digits)}${row.unit || ''}`;
-}
 
 function showSaved(ok, message) {
   if (!saved) return;
@@ -85,9 +80,6 @@ function toggle(value, onChange, disabled) {
   return b;
 }
 
-const truthy = (v) => v === true || v === 1 || v === '1' || v === 'true';
-const asType = (old, on) => (typeof old === 'number' ? (on ? 1 : 0) : on);
-
 function row(label, control, hint) {
   return el('div', { class: 'set-row' },
     el('div', { class: 'set-label' }, el('span', { class: 'set-name' }, label), hint ? el('span', { class: 'set-hint' }, hint) : null),
@@ -102,12 +94,10 @@ function gameRow(def) {
   if (def.kind === 'slider') {
     const n = Number(v);
     const s = rangeSlider({ min: def.min, max: def.max, step: def.step, value: Number.isFinite(n) ? n : def.min,
-      format: (x) => fmtValue(def, x), onChange: (x) => change(def.key, x) });
+      format: (x) => formatSetting(def, x), onChange: (x) => change(def.key, x) });
     return row(def.label, s);
   }
-  let options = def.options.map(([value, label]) => ({ value, label }));
-  if (v != null && v !== '' && !options.some((o) => String(o.value) === String(v))) options = [{ value: v, label: String(v) }, ...options];
-  const current = options.find((o) => String(o.value) === String(v))?.value ?? v;
+  const { options, current } = choiceFor(def.options, v);
   return row(def.label, selectBox(current, options, (x) => change(def.key, x)));
 }
 
@@ -255,7 +245,10 @@ function render() {
     const rows = group.rows.map((def) => {
       if (def.key === 'GraphicGPU') {
         const gpu = view.values.GraphicGPU;
-        return gpu ? row(def.label, selectBox(gpu, [{ value: gpu, label: gpu }], (x) => change(def.key, x))) : null;
+        if (!gpu) return null;
+        const box = selectBox(gpu, [{ value: gpu, label: gpu }], (x) => change(def.key, x));
+        box.setAttribute('data-noi18n', '');  // the card's name as the game found it
+        return row(def.label, box);
       }
       return gameRow(def);
     });
