@@ -10,6 +10,7 @@
 
 #include "core/files.hpp"
 #include "core/settings.hpp"
+#include "core/text.hpp"
 #include "platform/platform.hpp"
 
 namespace varnix {
@@ -36,12 +37,6 @@ std::string_view trimSpace(std::string_view s) {
   while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
   while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
   return s;
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 // Rule 4 and 5 of the user folder search for one base folder B:
@@ -171,7 +166,7 @@ std::string userPathFromStartupIni(const fs::path& gameFolder) {
     if (line.size() > kMaxLine) break;
     std::string_view text = trimSpace(line);
     if (text.empty() || text.front() == ';') continue;
-    if (!lower(text.substr(0, 8)).starts_with("userpath")) continue;
+    if (!lowerAscii(text.substr(0, 8)).starts_with("userpath")) continue;
     const size_t eq = text.find('=');
     if (eq == std::string_view::npos) continue;
     const std::string_view value = trimSpace(text.substr(eq + 1));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/json.hpp"
+#include "core/text.hpp"
 
 namespace varnix {
 
@@ -237,7 +238,5 @@ struct GameData {
 };
 
 GameData& gameData();
-
-std::string lowerAscii(std::string_view s);
 
 }  // namespace varnix

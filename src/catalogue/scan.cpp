@@ -184,14 +184,6 @@ std::string fileTimeText(std::chrono::sys_time<std::chrono::nanoseconds> t) {
 
 }  // namespace
 
-std::string lowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 std::vector<Level> scanLevelZip(const Archive& archive) {
   std::vector<Level> out;
   for (const ZipEntry& e : archive.entries) {

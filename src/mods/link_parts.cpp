@@ -3,15 +3,11 @@
 #include <cctype>
 #include <vector>
 
+#include "core/text.hpp"
+
 namespace varnix {
 
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -32,7 +28,7 @@ std::optional<LinkParts> parseLink(std::string_view link) {
   const size_t colon = link.find("://");
   if (colon == std::string_view::npos || colon == 0) return std::nullopt;
   LinkParts parts;
-  parts.scheme = lower(link.substr(0, colon));
+  parts.scheme = lowerAscii(link.substr(0, colon));
   for (char c : parts.scheme) {
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return std::nullopt;
   }
@@ -94,7 +90,7 @@ std::string dispositionFileName(std::string_view header) {
     pos = end < rest.size() ? pos + 1 + end : std::string_view::npos;
     const size_t eq = param.find('=');
     if (eq == std::string_view::npos) continue;
-    const std::string key = lower(trim(param.substr(0, eq)));
+    const std::string key = lowerAscii(trim(param.substr(0, eq)));
     std::string_view value = trim(param.substr(eq + 1));
     if (key == "filename") {
       if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
@@ -113,7 +109,7 @@ std::string dispositionFileName(std::string_view header) {
       const size_t first = value.find('\'');
       const size_t second = first == std::string_view::npos ? first : value.find('\'', first + 1);
       if (second != std::string_view::npos) {
-        const std::string charset = lower(value.substr(0, first));
+        const std::string charset = lowerAscii(value.substr(0, first));
         if (charset == "utf-8" || charset == "us-ascii") extended = percentDecode(value.substr(second + 1));
       }
     }

@@ -8,6 +8,7 @@
 #include "catalogue/detect.hpp"
 #include "catalogue/ljson.hpp"
 #include "core/log.hpp"
+#include "core/text.hpp"
 #include "launch/game_state.hpp"
 #include "platform/platform.hpp"
 
@@ -18,12 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kBadModPath = "Ungültiger Mod-Pfad";
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 bool registerActive(const Json& entry) {
   const Json* active = entry.find("active");
@@ -81,7 +76,7 @@ std::expected<int, std::string> setAllModsActive(const fs::path& modsFolder, boo
   int changed = 0;
   for (auto& [key, entry] : db->find("mods")->members()) {
     if (!entry.isObject()) continue;
-    if (lower(asStr(entry["fullpath"])).starts_with("/mods/multiplayer/")) continue;
+    if (lowerAscii(asStr(entry["fullpath"])).starts_with("/mods/multiplayer/")) continue;
     if (registerActive(entry) == active) continue;
     entry.set("active", active);
     ++changed;
@@ -148,7 +143,7 @@ std::string safeZipName(std::string_view name) {
     const auto u = static_cast<unsigned char>(c);
     if (u < 32 || std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) c = '_';
   }
-  if (!lower(s).ends_with(".zip")) s += ".zip";
+  if (!lowerAscii(s).ends_with(".zip")) s += ".zip";
   // A leading dot would hide the file and leave its mod without a name.
   std::string stem = s.substr(0, s.size() - 4);
   const size_t firstReal = stem.find_first_not_of(". ");

@@ -14,6 +14,7 @@
 #include "core/http_client.hpp"
 #include "core/log.hpp"
 #include "core/settings.hpp"
+#include "core/text.hpp"
 #include "mods/link_parts.hpp"
 #include "mods/mod_actions.hpp"
 #include "mods/moddb.hpp"
@@ -25,12 +26,6 @@ namespace varnix {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string sizeText(int64_t bytes) {
   if (bytes >= (int64_t(1) << 30) && bytes % (int64_t(1) << 30) == 0) return fmt::format("{} GiB", bytes >> 30);
@@ -192,7 +187,7 @@ std::string modIconEntry(const Archive& archive, const std::string& modID) {
   }
   std::string fallback;
   for (const ZipEntry& entry : archive.entries) {
-    const std::string name = lower(entry.Name);
+    const std::string name = lowerAscii(entry.Name);
     if (name.starts_with("mod_info/") && name.ends_with("icon.jpg")) return entry.Name;
     if (!fallback.empty()) continue;
     const auto slashes = std::count(name.begin(), name.end(), '/');

@@ -12,18 +12,13 @@
 #include "catalogue/ljson.hpp"
 #include "catalogue/pretty_id.hpp"
 #include "core/files.hpp"
+#include "core/text.hpp"
 
 namespace varnix {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 int64_t wholePart(double d) {
   if (!std::isfinite(d)) return 0;
@@ -60,7 +55,7 @@ std::vector<OfferedPath> modsOnDisk(const fs::path& modsFolder) {
       std::error_code typeError;
       if (it->is_directory(typeError)) continue;
       const std::string name = it->path().filename().string();
-      if (lower(it->path().extension().string()) != ".zip") continue;
+      if (lowerAscii(it->path().extension().string()) != ".zip") continue;
       // The listing knows each entry's type; only links need a look of their own.
       const bool regular = it->is_regular_file(typeError);
       const bool exists = regular || it->exists(typeError);
@@ -120,7 +115,7 @@ std::string modNameFromFile(std::string_view path) {
   const size_t sep = path.find_last_of("/\\");
   std::string_view last = sep == std::string_view::npos ? path : path.substr(sep + 1);
   if (const size_t dot = last.rfind('.'); dot != std::string_view::npos) last = last.substr(0, dot);
-  return lower(last);
+  return lowerAscii(last);
 }
 
 namespace {
@@ -220,7 +215,7 @@ std::shared_ptr<const RegisteredMods> registeredMods(const std::shared_ptr<const
     if (!entry.isObject()) continue;
     ModInfo mod = modFromRegister(name, entry);
     if (mod.Title.empty()) mod.Title = titleFromFile(mod.File);
-    made->sortKeys.push_back(lower(mod.Title));
+    made->sortKeys.push_back(lowerAscii(mod.Title));
     made->mods.push_back(std::move(mod));
   }
   std::lock_guard lock(mu);
@@ -275,7 +270,7 @@ std::expected<std::vector<ModInfo>, std::string> listMods(const fs::path& modsFo
     if (!ec) mod.Added = unixSeconds(time);
     mod.Title = titleFromFile(mod.File);
     byName.emplace(mod.Name, mods.size());
-    keys.push_back(lower(mod.Title));
+    keys.push_back(lowerAscii(mod.Title));
     mods.push_back(std::move(mod));
   }
 
@@ -306,7 +301,7 @@ std::vector<std::string> activeModZips(const fs::path& modsFolder) {
   auto mods = listMods(modsFolder);
   if (!mods) return zips;
   for (const ModInfo& mod : *mods) {
-    if (mod.Active && !mod.Unpacked && lower(mod.File).ends_with(".zip")) {
+    if (mod.Active && !mod.Unpacked && lowerAscii(mod.File).ends_with(".zip")) {
       zips.push_back((modsFolder / mod.File).make_preferred().string());
     }
   }

@@ -1,4 +1,5 @@
 #include "multiplayer/host_console.hpp"
+#include "core/text.hpp"
 #include "host_settings_build.hpp"
 
 #include <fmt/format.h>
@@ -10,12 +11,6 @@
 namespace varnix {
 
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 bool has(const std::string& haystack, std::string_view needle) { return haystack.find(needle) != std::string::npos; }
 
@@ -33,7 +28,7 @@ std::string cleanConsoleLine(std::string_view raw) {
 
 ConsoleEffect consoleLineEffect(std::string_view line) {
   ConsoleEffect effect;
-  const std::string l = lower(line);
+  const std::string l = lowerAscii(line);
   // The system's loader: "<program>: error while loading shared libraries:
   // libfoo.so.1: cannot open shared object file: ...".
   static const RE2 loader("error while loading shared libraries: ([^:\\s]+)");
