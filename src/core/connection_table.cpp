@@ -34,8 +34,10 @@ ConnectionTable::Handle ConnectionTable::admit(int fd) {
 
 void ConnectionTable::waiting(const Handle& e) {
   std::lock_guard lock(mutex_);
+  // A new connection has waited since it was accepted, however late its
+  // thread gets here; only an answered request starts a new wait.
+  if (e->busy) e->since = Clock::now();
   e->busy = false;
-  e->since = Clock::now();
 }
 
 void ConnectionTable::busy(const Handle& e) {
