@@ -1,5 +1,7 @@
 #include "mods/repo_text.hpp"
 
+#include "core/text.hpp"
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -9,23 +11,10 @@ namespace varnix {
 
 namespace {
 
-void appendUtf8(std::string& out, uint32_t cp) {
+// Entities naming NUL, a surrogate or no character at all read as U+FFFD.
+void appendCharacter(std::string& out, uint32_t cp) {
   if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
+  appendUtf8(out, cp);
 }
 
 const std::unordered_map<std::string_view, uint32_t>& entityTable() {
@@ -74,12 +63,12 @@ std::string decodeEntities(std::string_view s) {
       const std::string_view digits = name.substr(hex ? 2 : 1);
       auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
       if (!digits.empty() && ec == std::errc() && end == digits.data() + digits.size()) {
-        appendUtf8(out, cp);
+        appendCharacter(out, cp);
         i = semi;
         continue;
       }
     } else if (auto it = entityTable().find(name); it != entityTable().end()) {
-      appendUtf8(out, it->second);
+      appendCharacter(out, it->second);
       i = semi;
       continue;
     }
