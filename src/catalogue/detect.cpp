@@ -32,13 +32,6 @@ bool pathExists(const fs::path& path) {
   return !path.empty() && fs::exists(path, ec);
 }
 
-std::string_view trimSpace(std::string_view s) {
-  auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
-  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // Rule 4 and 5 of the user folder search for one base folder B:
 // B/BeamNG/BeamNG.drive/current, else the newest B/BeamNG.drive/<version>.
 std::string currentUserFolderIn(const fs::path& base) {
@@ -164,12 +157,12 @@ std::string userPathFromStartupIni(const fs::path& gameFolder) {
   while (std::getline(ini, line)) {
     // A line too long for the reader ends the search, as it always has.
     if (line.size() > kMaxLine) break;
-    std::string_view text = trimSpace(line);
+    std::string_view text = trimAscii(line);
     if (text.empty() || text.front() == ';') continue;
     if (!lowerAscii(text.substr(0, 8)).starts_with("userpath")) continue;
     const size_t eq = text.find('=');
     if (eq == std::string_view::npos) continue;
-    const std::string_view value = trimSpace(text.substr(eq + 1));
+    const std::string_view value = trimAscii(text.substr(eq + 1));
     if (value.empty()) continue;
     fs::path folder(value);
     if (folder.is_relative()) folder = gameFolder / folder;

@@ -10,6 +10,13 @@ std::string lowerAscii(std::string_view s) {
   return out;
 }
 
+std::string_view trimAscii(std::string_view s) {
+  constexpr std::string_view space = " \t\n\v\f\r";
+  const size_t first = s.find_first_not_of(space);
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(space) - first + 1);
+}
+
 void appendUtf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));

@@ -10,6 +10,7 @@
 #include "catalogue/gamedata.hpp"
 #include "core/lifecycle.hpp"
 #include "core/log.hpp"
+#include "core/text.hpp"
 #include "ingame/ui_layouts.hpp"
 #include "launch/game_args.hpp"
 #include "launch/game_running.hpp"
@@ -54,12 +55,7 @@ void countSaves(CareerProfile& p) {
 
 }  // namespace
 
-std::string trimSpace(std::string_view text) {
-  constexpr std::string_view ws = " \t\n\v\f\r";
-  const auto first = text.find_first_not_of(ws);
-  if (first == std::string_view::npos) return "";
-  return std::string(text.substr(first, text.find_last_not_of(ws) - first + 1));
-}
+std::string trimSpace(std::string_view text) { return std::string(trimAscii(text)); }
 
 bool validProfileName(std::string_view trimmed) {
   // The length is counted apart: a counted repeat of these large classes

@@ -9,12 +9,6 @@ namespace varnix {
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
-
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -86,12 +80,12 @@ std::string dispositionFileName(std::string_view header) {
       else if (rest[end] == '\\' && quoted) ++end;
       else if (rest[end] == ';' && !quoted) break;
     }
-    std::string_view param = trim(rest.substr(0, std::min(end, rest.size())));
+    std::string_view param = trimAscii(rest.substr(0, std::min(end, rest.size())));
     pos = end < rest.size() ? pos + 1 + end : std::string_view::npos;
     const size_t eq = param.find('=');
     if (eq == std::string_view::npos) continue;
-    const std::string key = lowerAscii(trim(param.substr(0, eq)));
-    std::string_view value = trim(param.substr(eq + 1));
+    const std::string key = lowerAscii(trimAscii(param.substr(0, eq)));
+    std::string_view value = trimAscii(param.substr(eq + 1));
     if (key == "filename") {
       if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
         value = value.substr(1, value.size() - 2);

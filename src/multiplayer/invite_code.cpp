@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/text.hpp"
 #include "platform/platform.hpp"
 
 namespace varnix {
@@ -14,12 +15,6 @@ namespace {
 constexpr std::string_view kAlphabet = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
 constexpr int kSymbols = 10;
 constexpr int kDefaultPort = 30814;
-
-std::string_view trimBlanks(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
 
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
@@ -117,7 +112,7 @@ std::string encodeInvite(std::string_view address, int port) {
 }
 
 std::expected<InviteTarget, std::string> decodeInvite(std::string_view input) {
-  const std::string_view text = trimBlanks(input);
+  const std::string_view text = trimAscii(input);
   const bool code = text.size() >= 3 && upper(text[0]) == 'B' && upper(text[1]) == 'M' && upper(text[2]) == 'P' &&
                     text.find_first_of(".:") == std::string_view::npos;
   return code ? decodeCode(text.substr(3)) : decodeAddress(text);

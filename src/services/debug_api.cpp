@@ -7,6 +7,7 @@
 
 #include "catalogue/detect.hpp"
 #include "core/paths.hpp"
+#include "core/text.hpp"
 #include "platform/platform.hpp"
 
 namespace fs = std::filesystem;
@@ -17,14 +18,6 @@ namespace {
 
 constexpr size_t kMaxLine = 8388608;   // a longer line ends the search of its file
 constexpr size_t kShownLine = 2000;    // read: longer lines are cut
-
-std::string trimmed(std::string_view s) {
-  const auto* ws = " \t\r\n\f\v";
-  auto b = s.find_first_not_of(ws);
-  if (b == std::string_view::npos) return {};
-  auto e = s.find_last_not_of(ws);
-  return std::string(s.substr(b, e - b + 1));
-}
 
 // The canonical form of `p` when it lies inside `base` (itself canonical).
 std::optional<fs::path> insideBase(const fs::path& base, const fs::path& p) {
@@ -84,7 +77,7 @@ bool extensionMatches(const std::string& name, const std::string& list) {
 
 bool debugFlagOn(const fs::path& root) {
   auto text = platform::readWholeFile(root / "debug.flag");
-  return text && trimmed(*text) == "on";
+  return text && trimAscii(*text) == "on";
 }
 
 std::optional<DebugPath> resolveDebugPath(const std::string& gameFolder, const std::string& userFolder,
@@ -153,7 +146,7 @@ std::expected<std::vector<std::string>, std::string> debugGrep(const DebugPath& 
       const size_t start = static_cast<size_t>(match.data() - line.data());
       const size_t from = start > static_cast<size_t>(ctx) ? start - static_cast<size_t>(ctx) : 0;
       const size_t to = std::min(line.size(), start + match.size() + static_cast<size_t>(ctx));
-      out.push_back(relName + ":" + std::to_string(lineNo) + ": " + trimmed(line.substr(from, to - from)));
+      out.push_back(relName + ":" + std::to_string(lineNo) + ": " + std::string(trimAscii(line.substr(from, to - from))));
     }
   }
   return out;

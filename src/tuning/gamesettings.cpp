@@ -8,6 +8,7 @@
 #include "catalogue/ljson.hpp"
 #include "core/files.hpp"
 #include "core/log.hpp"
+#include "core/text.hpp"
 #include "mods/game_running.hpp"
 #include "mods/moddb.hpp"
 #include "tuning/upscaler.hpp"
@@ -17,13 +18,6 @@ namespace varnix {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string trim(std::string_view s) {
-  const size_t b = s.find_first_not_of(" \t\r\n\f\v");
-  if (b == std::string_view::npos) return {};
-  const size_t e = s.find_last_not_of(" \t\r\n\f\v");
-  return std::string(s.substr(b, e - b + 1));
-}
 
 // A missing or damaged file contributes nothing to a view.
 JSONMap readForView(const fs::path& path) { return readJSONMapChecked(path).value_or(JSONMap{}); }
@@ -82,12 +76,12 @@ KVFile readKV(const fs::path& path) {
       kv.complete = false;
       break;
     }
-    const std::string t = trim(line);
+    const std::string t = std::string(trimAscii(line));
     const size_t eq = t.find('=');
     if (eq == std::string::npos || eq == 0) continue;
-    std::string key = trim(std::string_view(t).substr(0, eq));
+    std::string key = std::string(trimAscii(std::string_view(t).substr(0, eq)));
     kv.keys.push_back(key);
-    kv.values[key] = trim(std::string_view(t).substr(eq + 1));
+    kv.values[key] = trimAscii(std::string_view(t).substr(eq + 1));
   }
   return kv;
 }

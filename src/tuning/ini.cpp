@@ -1,32 +1,26 @@
 #include "tuning/ini.hpp"
 
 #include "core/files.hpp"
+#include "core/text.hpp"
 
 namespace varnix {
 
 namespace {
 
-std::string_view trimmed(std::string_view s) {
-  const size_t b = s.find_first_not_of(" \t\r\n\f\v");
-  if (b == std::string_view::npos) return {};
-  const size_t e = s.find_last_not_of(" \t\r\n\f\v");
-  return s.substr(b, e - b + 1);
-}
-
 // The section a header line opens, or nothing for any other line.
 std::optional<std::string> headerName(std::string_view line) {
-  const std::string_view t = trimmed(line);
+  const std::string_view t = trimAscii(line);
   if (t.size() >= 2 && t.front() == '[' && t.back() == ']') return std::string(t.substr(1, t.size() - 2));
   return std::nullopt;
 }
 
 // The value when the line is "key=value" for this key.
 std::optional<std::string> valueFor(std::string_view line, const std::string& key) {
-  const std::string_view t = trimmed(line);
+  const std::string_view t = trimAscii(line);
   const size_t eq = t.find('=');
   if (eq == std::string_view::npos || eq == 0) return std::nullopt;
-  if (trimmed(t.substr(0, eq)) != key) return std::nullopt;
-  return std::string(trimmed(t.substr(eq + 1)));
+  if (trimAscii(t.substr(0, eq)) != key) return std::nullopt;
+  return std::string(trimAscii(t.substr(eq + 1)));
 }
 
 }  // namespace
@@ -85,7 +79,7 @@ std::vector<std::string> iniSet(std::vector<std::string> lines, const std::strin
       return lines;
     }
   }
-  const auto blank = [&](size_t i) { return trimmed(lines[i]).empty(); };
+  const auto blank = [&](size_t i) { return trimAscii(lines[i]).empty(); };
   if (!seen) {
     lines.push_back("");
     lines.push_back("[" + section + "]");
@@ -100,7 +94,7 @@ std::vector<std::string> iniSet(std::vector<std::string> lines, const std::strin
   }
   if (section.empty()) {
     for (size_t i = 0; i < lines.size(); ++i) {
-      if (trimmed(lines[i]).starts_with('[')) {
+      if (trimAscii(lines[i]).starts_with('[')) {
         lines.insert(lines.begin() + static_cast<long>(i), newLine);
         return lines;
       }

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/files.hpp"
+#include "core/text.hpp"
 #include "tuning/gamesettings.hpp"
 #include "tuning/ini.hpp"
 #include "tuning/upscaler.hpp"
@@ -17,13 +18,6 @@ namespace varnix {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string trim(std::string_view s) {
-  const size_t b = s.find_first_not_of(" \t\r\n\f\v");
-  if (b == std::string_view::npos) return {};
-  const size_t e = s.find_last_not_of(" \t\r\n\f\v");
-  return std::string(s.substr(b, e - b + 1));
-}
 
 std::string damaged(const fs::path& path) {
   return fmt::format("{} ist beschädigt und wird nicht überschrieben", path.filename().string());
@@ -44,7 +38,7 @@ std::vector<std::string> techniqueItems(const std::vector<std::string>& lines) {
   while (start <= list.size()) {
     size_t comma = list.find(',', start);
     if (comma == std::string::npos) comma = list.size();
-    items.push_back(trim(std::string_view(list).substr(start, comma - start)));
+    items.push_back(std::string(trimAscii(std::string_view(list).substr(start, comma - start))));
     start = comma + 1;
   }
   return items;
@@ -84,10 +78,10 @@ fs::path reshadePresetPath(const fs::path& bin) {
   while (start <= text->size()) {
     size_t end = text->find('\n', start);
     if (end == std::string::npos) end = text->size();
-    const std::string line = trim(std::string_view(*text).substr(start, end - start));
+    const std::string line = std::string(trimAscii(std::string_view(*text).substr(start, end - start)));
     start = end + 1;
     if (!line.starts_with("PresetPath=")) continue;
-    std::string rest = trim(std::string_view(line).substr(11));
+    std::string rest = std::string(trimAscii(std::string_view(line).substr(11)));
     if (rest.empty()) return fallback;
     std::replace(rest.begin(), rest.end(), '\\', '/');
     fs::path p(rest);
@@ -190,7 +184,7 @@ std::expected<void, std::string> writeDlssCfg(const fs::path& path,
     for (char c : raw) {
       if (c != '\r' && c != '\n') value += c;
     }
-    value = trim(value);
+    value = trimAscii(value);
     auto old = kv.values.find(key);
     if (old != kv.values.end() && old->second == value) continue;
     if (old == kv.values.end()) kv.keys.push_back(key);

@@ -8,12 +8,13 @@
 #include "core/lifecycle.hpp"
 #include "core/log.hpp"
 #include "core/outside_services.hpp"
-#include "core/start_args.hpp"
 #include "core/settings.hpp"
 #include "core/settings_api.hpp"
+#include "core/start_args.hpp"
+#include "core/text.hpp"
 #include "platform/platform.hpp"
-#include "platform/system_info.hpp"
 #include "platform/process_id.hpp"
+#include "platform/system_info.hpp"
 
 namespace varnix {
 
@@ -23,13 +24,6 @@ std::mutex updateMutex;  // guards the two below
 UpdateState state;
 std::optional<UpdateManifest> lastManifest;
 std::string lastManifestAddress;
-
-std::string trimmed(std::string_view s) {
-  const auto* ws = " \t\r\n\f\v";
-  auto b = s.find_first_not_of(ws);
-  if (b == std::string_view::npos) return {};
-  return std::string(s.substr(b, s.find_last_not_of(ws) - b + 1));
-}
 
 int64_t versionPart(std::string_view part) {
   if (part.empty() || part.size() > 18) return 0;
@@ -42,7 +36,7 @@ int64_t versionPart(std::string_view part) {
 }
 
 std::vector<int64_t> versionParts(std::string_view text) {
-  std::string v = trimmed(text);
+  std::string v = std::string(trimAscii(text));
   if (v.starts_with('v')) v.erase(0, 1);
   std::vector<int64_t> out;
   size_t start = 0;
@@ -57,7 +51,7 @@ std::vector<int64_t> versionParts(std::string_view text) {
 
 }  // namespace
 
-std::string updateURL() { return trimmed(outsideServiceAddress("VRNX_UPDATE_URL")); }
+std::string updateURL() { return std::string(trimAscii(outsideServiceAddress("VRNX_UPDATE_URL"))); }
 
 bool versionNewer(std::string_view a, std::string_view b) {
   auto pa = versionParts(a), pb = versionParts(b);
@@ -102,7 +96,7 @@ std::optional<std::string> installRefusal(const std::string& manifestAddress, co
   if (!manifestAddress.starts_with("https://") || !m.URL.starts_with("https://")) {
     return "Update-Adresse muss https verwenden – bitte die neue Version von der Website laden.";
   }
-  if (trimmed(m.SHA256).size() != 64) {
+  if (trimAscii(m.SHA256).size() != 64) {
     return "Das Update hat keine Prüfsumme – bitte die neue Version von der Website laden.";
   }
   return std::nullopt;
