@@ -52,10 +52,20 @@ std::string leases() {
   return ss.str();
 }
 
+// Seconds since the test began, for the log of its stages.
+struct Stages {
+  std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
+  void operator()(const char* what) const {
+    std::cout << "[" << std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() << " s] " << what
+              << std::endl;
+  }
+};
+
 TEST(DesktopHostEndToEnd, DownloadConfigureStartMapPlayAndStop) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) GTEST_SKIP() << "needs a desktop (tests/with-desktop.sh)";
   VARNIX_RUN_IN_NAMESPACE();
+  Stages stage;
 
   test::LaunchInstall install;
   ASSERT_TRUE(install.error().empty()) << install.error();
@@ -69,8 +79,9 @@ TEST(DesktopHostEndToEnd, DownloadConfigureStartMapPlayAndStop) {
   settings.set("afterLaunch", "keep");
   test::touch(install.data() / "settings.json", settings.dump());
 
-  // The server program on the code-hosting stand-in: the stand-in server,
-  // grown past the size check, sent in two halves with a pause between.
+  // The server program on the code-hosting stand-in: the stand-in server
+  // (past the size check), its second half sent slowly (a pause before each
+  // 64-KiB piece) so the progress can be seen.
   test::TempDir site;
   test::WebStandin web(site.path());
   ::setenv("VRNX_CODE_HOST", web.url().c_str(), 1);
@@ -80,9 +91,9 @@ TEST(DesktopHostEndToEnd, DownloadConfigureStartMapPlayAndStop) {
   auto program = readFile(fs::path(VARNIX_BINARY).parent_path() / "tests/standins/fake_beammp_server");
   ASSERT_TRUE(program);
   std::string padded = *program;
-  padded.append(size_t(4) << 20, '\0');
+  if (padded.size() <= kServerExeMinBytes) padded.append(kServerExeMinBytes + 1 - padded.size(), '\0');
   test::touch(site / asset.substr(1), padded);
-  web.setRoutes("{\"" + asset + "\": {\"stallMs\": 2000}}");
+  web.setRoutes("{\"" + asset + "\": {\"stallMs\": 700}}");
 
   auto launcher = install.start({{"VRNX_CODE_HOST", web.url()},
                                  {"VRNX_CA_FILE", web.caFile().string()},
@@ -93,6 +104,7 @@ TEST(DesktopHostEndToEnd, DownloadConfigureStartMapPlayAndStop) {
                                  {"FAKE_BEAMMP_READY_MS", "500"},
                                  {"FAKE_SERVER_PLAYERS", "1"}});
   launcher.get("/api/levels");
+  stage("launcher up");
 
   Json start = Json::object();
   start.set("action", "start");
@@ -103,6 +115,7 @@ TEST(DesktopHostEndToEnd, DownloadConfigureStartMapPlayAndStop) {
   int status = 0;
   const std::string started = hostPost(launcher, start, &status);
   ASSERT_EQ(status, 200) << started << launcher.log();
+  stage("start accepted");
 
   // The download, with progress between the two halves.
   double progress = 0;
@@ -120,6 +133,7 @@ TEST(DesktopHostEndToEnd, DownloadConfigureStartMapPlayAndStop) {
   }, 120s)) << state.dump() << launcher.log();
   ASSERT_EQ(state["phase"].asString(), "running") << state.dump() << launcher.log();
   std::cout << "download progress seen: " << progress << "\n";
+  stage("running");
 
   // Installed, executable, and the server said it started.
   const fs::path exe = install.data() / "server" / platform::beamMPServerProgram().file;
@@ -170,6 +184,7 @@ TEST(DesktopHostEndToEnd, DownloadConfigureStartMapPlayAndStop) {
   const std::string played = hostPost(launcher, play, &status);
   ASSERT_EQ(status, 200) << played << launcher.log();
   install.startRecord();
+  stage("game started");
   const fs::path calls = install.dir() / "fake_game_lua.jsonl";
   std::vector<Json> connects;
   EXPECT_TRUE(test::eventually([&] {
@@ -192,6 +207,7 @@ TEST(DesktopHostEndToEnd, DownloadConfigureStartMapPlayAndStop) {
   }, 30s)) << state.dump() << launcher.log();
   const auto stopMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopAt);
   std::cout << "stop to idle: " << stopMs.count() << " ms\n";
+  stage("idle");
   EXPECT_EQ(state["msg"].asString(), "Server gestoppt");
   EXPECT_EQ(state["code"].asString(), "");
   bool obeyed = false, killed = false;
