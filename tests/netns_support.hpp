@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <filesystem>
 #include <string>
 
@@ -50,16 +51,21 @@ inline NamespaceRun runThisTestInNamespace(const std::filesystem::path& work) {
   return run;
 }
 
+// The end of a long output.
+inline std::string tail(const std::string& text, size_t n = 4000) {
+  return text.size() > n ? text.substr(text.size() - n) : text;
+}
+
 }  // namespace varnix::test
 
 // Outside the namespace: runs the test inside it and reports its result
 // (skipped with the helper's reason where no namespace can be made).
-#define VARNIX_RUN_IN_NAMESPACE()                                                         \
-  if (::varnix::test::namespaceDir().empty()) {                                          \
-    ::varnix::test::TempDir netnsWork;                                                    \
-    auto netnsRun = ::varnix::test::runThisTestInNamespace(netnsWork.path());             \
-    if (netnsRun.status == 77) GTEST_SKIP() << netnsRun.output;                           \
-    EXPECT_EQ(netnsRun.status, 0) << netnsRun.output;                                     \
-    if (netnsRun.status == 0) std::cout << netnsRun.output.substr(netnsRun.output.size() > 4000 ? netnsRun.output.size() - 4000 : 0); \
-    return;                                                                               \
+#define VARNIX_RUN_IN_NAMESPACE()                                            \
+  if (::varnix::test::namespaceDir().empty()) {                             \
+    ::varnix::test::TempDir netnsWork;                                       \
+    auto netnsRun = ::varnix::test::runThisTestInNamespace(netnsWork.path()); \
+    if (netnsRun.status == 77) GTEST_SKIP() << netnsRun.output;              \
+    EXPECT_EQ(netnsRun.status, 0) << netnsRun.output;                        \
+    if (netnsRun.status == 0) std::cout << ::varnix::test::tail(netnsRun.output); \
+    return;                                                                  \
   }
