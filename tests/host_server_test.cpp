@@ -15,7 +15,10 @@
 #include "core/files.hpp"
 #include "core/settings.hpp"
 #include "multiplayer/host_state.hpp"
+#include "multiplayer/invite_code.hpp"
 #include "multiplayer/server_files.hpp"
+#include "fake_igd.hpp"
+#include "netns_support.hpp"
 #include "test_support.hpp"
 
 namespace varnix {
@@ -70,7 +73,13 @@ class HostServer : public ::testing::Test {
     h.setupRouter = [this](int port) {
       ++setups_;
       RouterSetup s;
-      s.lanIp = "192.168.1.20";
+      {
+        std::lock_guard lock(mu_);
+        s.machineIp = lan_;
+        s.lanIp = lan_;
+        const HostState now = getHostState();
+        setupSaw_.push_back({now.UPnP, now.LanIP, releases_.load()});
+      }
       s.publicIp = "84.12.3.4";
       s.upnp = "ok";
       s.mapped = {"TCP", "UDP"};
@@ -84,6 +93,11 @@ class HostServer : public ::testing::Test {
       s.mapped.clear();
     };
     h.releaseLeftovers = [] {};
+    h.lanAddress = [this] {
+      ++lanChecks_;
+      std::lock_guard lock(mu_);
+      return lan_;
+    };
     h.now = [this] { return base_ + std::chrono::seconds(clockOffset_.load()); };
   }
   void TearDown() override {
@@ -120,6 +134,14 @@ class HostServer : public ::testing::Test {
   std::mutex mu_;
   std::vector<JoinCall> joins_;
   std::string joinError_;
+  std::string lan_ = "192.168.1.20";
+  // What the page showed at each router set-up: upnp, lanIp, releases so far.
+  struct SetupSaw {
+    std::string upnp, lanIp;
+    int releases = 0;
+  };
+  std::vector<SetupSaw> setupSaw_;
+  std::atomic<int> lanChecks_{0};
   std::atomic<int> setups_{0}, renewals_{0}, releases_{0}, mappedPort_{0};
   std::atomic<long> clockOffset_{0};
   std::chrono::steady_clock::time_point base_ = std::chrono::steady_clock::now();
@@ -176,6 +198,144 @@ TEST_F(HostServer, StartsRunsCountsPlayersAndStopsCleanly) {
   EXPECT_EQ(releases_.load(), 1);
   EXPECT_FALSE(hostServerRunning());
   for (const auto& line : getHostState().Log) EXPECT_EQ(line.find("my-secret-key"), std::string::npos) << line;
+}
+
+TEST_F(HostServer, ANewLanAddressMovesTheMappingsAndTheCodes) {
+  ASSERT_TRUE(startHostServer({.level = "italy", .key = "k"}));
+  EXPECT_EQ(waitPhase("running").LanCode, "BMP-60N00-H8Y2Y");
+  // The same address at a check: the mappings stay.
+  clockOffset_ += 31;
+  waitFor([&] { return lanChecks_.load() >= 1; }, "a LAN check");
+  EXPECT_EQ(setups_.load(), 1);
+  EXPECT_EQ(releases_.load(), 0);
+
+  {
+    std::lock_guard lock(mu_);
+    lan_ = "192.168.1.77";
+  }
+  clockOffset_ += 31;
+  waitFor([&] { return setups_.load() == 2 && getHostState().UPnP == "ok"; }, "the router set up again");
+  auto moved = getHostState();
+  EXPECT_EQ(moved.Phase, "running");
+  EXPECT_EQ(moved.Msg, "Server läuft");
+  EXPECT_EQ(moved.LanIP, "192.168.1.77");
+  EXPECT_EQ(moved.LanCode, encodeInvite("192.168.1.77", 30814));
+  {
+    std::lock_guard lock(mu_);
+    ASSERT_EQ(setupSaw_.size(), 2u);
+    // The old mappings were deleted first, and meanwhile the page did not say "ok".
+    EXPECT_EQ(setupSaw_[1].releases, 1);
+    EXPECT_EQ(setupSaw_[1].upnp, "");
+  }
+  stopHostServer();
+  waitPhase("idle");
+  EXPECT_EQ(releases_.load(), 2);
+}
+
+// The router's part with the real client (search, description, SOAP) against
+// a router in a network namespace: the server process and its hooks as in the
+// program, only the map and the own join stand in.
+class HostServerRouter : public HostServer {
+ protected:
+  void useTheRealRouter(const test::FakeIgd& router) {
+    ::setenv("VRNX_SSDP", router.ssdpTarget().c_str(), 1);
+    // An outside address: its route is the default one (nothing is sent).
+    ::setenv("VRNX_ROUTE_PROBE", "203.0.113.1", 1);
+    ::setenv("VRNX_IP_ECHO", test::kNoService, 1);
+    upnpForget();
+    HostHooks& h = hostHooks();
+    h.setupRouter = setupRouter;
+    h.renewRouter = renewRouter;
+    h.releaseRouter = releaseRouter;
+    h.releaseLeftovers = releaseLeftoverMappings;
+    h.lanAddress = localIPv4;
+  }
+  static std::vector<std::string> since(const std::vector<std::string>& all, size_t from) {
+    return {all.begin() + static_cast<long>(std::min(from, all.size())), all.end()};
+  }
+  static bool recordExists() { return fs::exists(serverDir() / "upnp-mappings.json"); }
+};
+
+TEST_F(HostServerRouter, ARouterRefusingLeasesGetsLeaseZeroAndTheMappingIsDeletedOnEveryWayOut) {
+  VARNIX_RUN_IN_NAMESPACE();
+  test::FakeIgd router("192.168.77.1", /*refuseLeases=*/true);
+  ASSERT_TRUE(router.ok());
+  useTheRealRouter(router);
+  const std::vector<std::string> mapping = {
+      "add TCP 30814 192.168.77.1 3600 refused", "add TCP 30814 192.168.77.1 0 ok",
+      "add UDP 30814 192.168.77.1 3600 refused", "add UDP 30814 192.168.77.1 0 ok"};
+  const std::vector<std::string> deleting = {"delete TCP 30814", "delete UDP 30814"};
+
+  // Stop.
+  ASSERT_TRUE(startHostServer({.level = "italy", .key = "k"}));
+  auto running = waitPhase("running");
+  EXPECT_EQ(running.UPnP, "ok") << running.UPnPMsg;
+  EXPECT_EQ(running.LanIP, "192.168.77.1");
+  EXPECT_EQ(running.PublicIP, "11.0.0.2");
+  EXPECT_EQ(router.calls(), mapping);
+  for (const auto& [key, m] : router.mappings()) EXPECT_EQ(m.lease, 0) << key;
+  EXPECT_TRUE(recordExists());
+  stopHostServer();
+  waitPhase("idle");
+  waitFor([&] { return router.mappings().empty(); }, "the mappings deleted after the stop");
+  EXPECT_EQ(since(router.calls(), mapping.size()), deleting);
+  EXPECT_FALSE(recordExists());
+
+  // Quit: the launcher's end waits for the deletion.
+  size_t mark = router.calls().size();
+  ASSERT_TRUE(startHostServer({.level = "italy", .key = "k"}));
+  waitPhase("running");
+  stopHostServerAndWait();
+  EXPECT_TRUE(router.mappings().empty());
+  EXPECT_EQ(since(router.calls(), mark + mapping.size()), deleting);
+
+  // A run that ends without deleting them, as when the launcher is killed:
+  // the record stays, and the next start deletes them before mapping again.
+  hostHooks().releaseRouter = [](RouterSetup&, int) {};
+  ASSERT_TRUE(startHostServer({.level = "italy", .key = "k"}));
+  waitPhase("running");
+  stopHostServerAndWait();
+  EXPECT_EQ(router.mappings().size(), 2u);
+  EXPECT_TRUE(recordExists());
+  hostHooks().releaseRouter = releaseRouter;
+  upnpForget();  // a new launcher knows no router yet
+  mark = router.calls().size();
+  ASSERT_TRUE(startHostServer({.level = "italy", .key = "k"}));
+  waitPhase("running");
+  auto next = since(router.calls(), mark);
+  ASSERT_GE(next.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(next.begin(), next.begin() + 2), deleting);
+  EXPECT_EQ(std::vector<std::string>(next.begin() + 2, next.end()), mapping);
+  stopHostServerAndWait();
+  EXPECT_TRUE(router.mappings().empty());
+  EXPECT_FALSE(recordExists());
+}
+
+TEST_F(HostServerRouter, ANewLanAddressSearchesTheRouterAgainAndMapsAnew) {
+  VARNIX_RUN_IN_NAMESPACE();
+  test::FakeIgd router("192.168.77.1", /*refuseLeases=*/false);
+  ASSERT_TRUE(router.ok());
+  useTheRealRouter(router);
+  ASSERT_TRUE(startHostServer({.level = "italy", .key = "k"}));
+  EXPECT_EQ(waitPhase("running").UPnP, "ok");
+  const int searches = router.searches();
+  const size_t mark = router.calls().size();
+  // The machine moves to another address on its default route.
+  ASSERT_EQ(std::system("ip addr add 192.168.77.50/24 dev lan0 && "
+                        "ip route replace default via 192.168.77.254 dev lan0 onlink src 192.168.77.50"),
+            0);
+  ASSERT_EQ(localIPv4(), "192.168.77.50");
+  clockOffset_ += 31;
+  waitFor([&] { return router.calls().size() >= mark + 4 && getHostState().UPnP == "ok"; }, "the new mappings");
+  EXPECT_GT(router.searches(), searches);
+  auto calls = since(router.calls(), mark);
+  EXPECT_EQ(calls[0], "delete TCP 30814");
+  EXPECT_EQ(calls[1], "delete UDP 30814");
+  EXPECT_EQ(calls[2].rfind("add TCP 30814 ", 0), 0u);
+  EXPECT_EQ(calls[3].rfind("add UDP 30814 ", 0), 0u);
+  EXPECT_EQ(router.mappings().size(), 2u);
+  stopHostServerAndWait();
+  EXPECT_TRUE(router.mappings().empty());
 }
 
 TEST_F(HostServer, CareerAutoPlayJoinsTheOwnServer) {

@@ -53,8 +53,9 @@ std::expected<void, std::string> download(const std::string& link, const std::fi
                         .httpsOnly = options.httpsOnly,
                         .stallTimeout = std::chrono::seconds(60),
                         .maxBody = options.maxBytes};
+  const bool check = !options.sha256.empty();  // hashing costs a sixth of the time on a fast link
   req.onBody = [&](std::string_view chunk) {
-    sha.update(chunk);
+    if (check) sha.update(chunk);
     if (auto w = file->write(chunk); !w) {
       writeError = w.error();
       return false;
@@ -74,7 +75,7 @@ std::expected<void, std::string> download(const std::string& link, const std::fi
   }
   if (res->status != 200) return fail(fmt::format("Download fehlgeschlagen (HTTP {})", res->status));
   if (auto done = file->finish(); !done) return fail(done.error());
-  if (!options.sha256.empty()) {
+  if (check) {
     const auto digest = sha.finish();
     if (hex(digest.data(), digest.size()) != options.sha256) return fail("Download beschädigt (Prüfsumme stimmt nicht)");
   }

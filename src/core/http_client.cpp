@@ -176,6 +176,8 @@ std::expected<HttpClientResponse, std::string> httpRequest(const HttpClientReque
     c.easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
   }
   if (req.acceptGzip) c.easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+  // Streamed bodies are files: bigger pieces mean fewer calls and writes.
+  if (req.onBody) c.easy_setopt(curl, CURLOPT_BUFFERSIZE, 128L * 1024);
   c.easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
   c.easy_setopt(curl, CURLOPT_WRITEDATA, &target);
   if (req.onProgress) {

@@ -44,7 +44,8 @@ void removeRecord() {
 
 RouterSetup setupRouter(int port) {
   RouterSetup s;
-  s.lanIp = localIPv4();
+  s.machineIp = localIPv4();
+  s.lanIp = s.machineIp;
   std::string external;
   auto found = upnpFind(s.lanIp);
   if (!found) {

@@ -11,6 +11,7 @@
 namespace varnix {
 
 struct RouterSetup {
+  std::string machineIp;  // this machine's LAN address (localIPv4) when set up
   std::string lanIp;
   std::string publicIp;
   std::string upnp;  // "ok" or "failed"

@@ -135,6 +135,20 @@ void clearProcess(platform::Pid pid) {
   proc().changed.notify_all();
 }
 
+// The router's part of the running state: addresses, codes, UPnP result.
+void showRouter(const RouterSetup& router) {
+  hostSet([&](HostState& s) {
+    s.Phase = "running";
+    s.Msg = "Server läuft";
+    s.LanIP = router.lanIp;
+    s.PublicIP = router.publicIp;
+    s.Code = encodeInvite(router.publicIp, kHostPort);
+    s.LanCode = encodeInvite(router.lanIp, kHostPort);
+    s.UPnP = router.upnp;
+    s.UPnPMsg = router.upnpMsg;
+  });
+}
+
 std::expected<void, std::string> runHostServer(const HostStart& start, const Level& level) {
   HostHooks& hooks = hostHooks();
   auto ready = ensureServerExe(
@@ -246,16 +260,7 @@ std::expected<void, std::string> runHostServer(const HostStart& start, const Lev
 
   hostSet([](HostState& s) { s.Msg = "Router wird eingerichtet (UPnP) …"; });
   RouterSetup router = hooks.setupRouter(kHostPort);
-  hostSet([&](HostState& s) {
-    s.Phase = "running";
-    s.Msg = "Server läuft";
-    s.LanIP = router.lanIp;
-    s.PublicIP = router.publicIp;
-    s.Code = encodeInvite(router.publicIp, kHostPort);
-    s.LanCode = encodeInvite(router.lanIp, kHostPort);
-    s.UPnP = router.upnp;
-    s.UPnPMsg = router.upnpMsg;
-  });
+  showRouter(router);
   logf("host server: running; upnp {}{}", router.upnp, router.upnpMsg.empty() ? "" : " (" + router.upnpMsg + ")");
 
   if (start.autoPlay && !hostStopped()) {
@@ -267,12 +272,33 @@ std::expected<void, std::string> runHostServer(const HostStart& start, const Lev
     }
   }
 
-  // Runs until the server ends, renewing the router's lease halfway through.
+  // Runs until the server ends, renewing the router's lease halfway through
+  // and looking at the machine's LAN address now and then: when it changed,
+  // the mappings point at an address that is gone, so they are deleted and
+  // the router and the addresses are looked up again.
   auto renewAt = hooks.now() + std::chrono::seconds(std::max(router.lease / 2, 1));
+  auto lanCheckAt = hooks.now() + hooks.lanCheckEvery;
   {
     std::unique_lock lock(signals->mu);
     while (!signals->exited) {
       signals->cv.wait_for(lock, std::chrono::milliseconds(200));
+      if (hooks.now() >= lanCheckAt) {
+        lanCheckAt = hooks.now() + hooks.lanCheckEvery;
+        lock.unlock();
+        if (const std::string lan = hooks.lanAddress(); lan != router.machineIp && !hostStopped()) {
+          logf("host server: LAN address changed ({} -> {}), setting up the router again", router.machineIp, lan);
+          hostSet([](HostState& s) {
+            s.UPnP.clear();
+            s.UPnPMsg.clear();
+            s.Msg = "Router wird eingerichtet (UPnP) …";
+          });
+          hooks.releaseRouter(router, kHostPort);
+          router = hooks.setupRouter(kHostPort);
+          showRouter(router);
+          renewAt = hooks.now() + std::chrono::seconds(std::max(router.lease / 2, 1));
+        }
+        lock.lock();
+      }
       if (router.lease > 0 && hooks.now() >= renewAt) {
         lock.unlock();
         hooks.renewRouter(router, kHostPort);
@@ -302,6 +328,7 @@ HostHooks defaultHostHooks() {
   h.renewRouter = renewRouter;
   h.releaseRouter = releaseRouter;
   h.releaseLeftovers = releaseLeftoverMappings;
+  h.lanAddress = localIPv4;
   h.now = [] { return Clock::now(); };
   return h;
 }

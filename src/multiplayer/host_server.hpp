@@ -28,6 +28,8 @@ struct HostHooks {
   std::function<void(const RouterSetup& setup, int port)> renewRouter;
   std::function<void(RouterSetup& setup, int port)> releaseRouter;
   std::function<void()> releaseLeftovers;
+  std::function<std::string()> lanAddress;  // this machine's LAN address now
+  std::chrono::seconds lanCheckEvery{30};
   std::function<std::chrono::steady_clock::time_point()> now;
   std::chrono::seconds startTimeout{90};
   std::chrono::milliseconds stopGrace{3000};  // "exit" first, the kill after this

@@ -2,6 +2,7 @@
 // network namespace of their own, so nothing reaches a real network.
 //
 //   upnp_namespace_helper WORKDIR
+//   upnp_namespace_helper WORKDIR --run PROGRAM [ARGS...]
 //
 // Makes the namespace (two veth pairs: "lan0" 192.168.77.1/24 with the
 // default route, and "ext0" 11.0.0.2/24 as the router's outside), starts
@@ -9,7 +10,13 @@
 // the discovery, the trust rule, the mappings in miniupnpd's lease file
 // before and after releasing them. Exit 77 with "SKIP: why" when the
 // namespace or miniupnpd is not available.
+//
+// With --run it runs PROGRAM inside the namespace instead, once miniupnpd
+// listens (VRNX_TEST_NETNS=WORKDIR in its environment; the lease file is
+// WORKDIR/leases), and exits with its status. Tests use it to run
+// themselves again in there (tests/netns_support.hpp).
 #include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -115,6 +122,28 @@ int main(int argc, char** argv) {
       return skip("miniupnpd did not come up");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+
+  if (argc > 3 && std::string(argv[2]) == "--run") {
+    // The daemon joins the multicast group a moment after it says it listens:
+    // wait until it answers a search.
+    for (int i = 0; i < 10 && ssdpDiscover(std::chrono::seconds(2)).empty(); ++i) {
+    }
+    std::cout << std::flush;
+    ::setenv("VRNX_TEST_NETNS", work.c_str(), 1);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::execv(argv[3], argv + 3);
+      std::perror("exec");
+      std::_Exit(127);
+    }
+    int status = 0;
+    while (pid > 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    platform::killProcess(child->pid);
+    platform::waitChild(child->pid);
+    if (pid < 0) return 2;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
   // The daemon joins the multicast group a moment after it says it listens.
