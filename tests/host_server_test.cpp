@@ -14,6 +14,7 @@
 
 #include "core/files.hpp"
 #include "core/settings.hpp"
+#include "multiplayer/career_mp.hpp"
 #include "multiplayer/host_state.hpp"
 #include "multiplayer/invite_code.hpp"
 #include "multiplayer/server_files.hpp"
@@ -339,6 +340,7 @@ TEST_F(HostServerRouter, ANewLanAddressSearchesTheRouterAgainAndMapsAnew) {
 }
 
 TEST_F(HostServer, CareerAutoPlayJoinsTheOwnServer) {
+  test::touch(serverDir() / "ResourcesCareer" / "Server" / "CareerMP" / "careerMP.lua", "-- CareerMP");
   ASSERT_TRUE(startHostServer({.level = "ignored", .name = "Anna", .key = "k", .maxPlayers = 1, .career = true,
                                .autoPlay = true, .model = "pickup", .config = "base"}));
   waitPhase("running");
@@ -362,7 +364,30 @@ TEST_F(HostServer, CareerAutoPlayJoinsTheOwnServer) {
                            "ResourceFolder = \"ResourcesCareer\"", "MaxPlayers = 8", "Name = \"Anna\""})
     EXPECT_NE(config.find(line), std::string::npos) << line;
   EXPECT_TRUE(fs::is_directory(serverDir() / "ResourcesCareer" / "Server"));
+  EXPECT_EQ(readFile(serverDir() / "ResourcesCareer" / "launcher-copied.json").value_or(""), "null");
   EXPECT_TRUE(getHostState().Career);
+}
+
+TEST_F(HostServer, CareerFetchesCareerMPFirst) {
+  fs::remove_all(serverDir() / "ResourcesCareer");
+  test::TempDir site;
+  test::WebStandin web(site.path());
+  ::setenv("VRNX_CODE_HOST", web.url().c_str(), 1);
+  const std::string url = careerMPDownload().value().url;
+  const std::string archive = url.substr(url.find('/', url.find("://") + 3) + 1);
+
+  // Not there: the start ends in an error naming CareerMP, and nothing runs.
+  ASSERT_TRUE(startHostServer({.level = "italy", .key = "k", .career = true}));
+  auto failed = waitPhase("error");
+  EXPECT_EQ(failed.Error, "CareerMP konnte nicht geladen werden: Download fehlgeschlagen (HTTP 404)");
+  EXPECT_FALSE(hostServerRunning());
+
+  test::writeZip(site / archive, {{"CareerMP-main/Resources/Server/CareerMP/careerMP.lua", "-- CareerMP"},
+                                  {"CareerMP-main/Resources/Client/CareerMP.zip", "client"}});
+  ASSERT_TRUE(startHostServer({.level = "italy", .key = "k", .career = true}));
+  waitPhase("running");
+  EXPECT_EQ(readFile(serverDir() / "ResourcesCareer" / "Client" / "CareerMP.zip").value_or(""), "client");
+  EXPECT_FALSE(fs::exists(serverDir() / "careermp.zip"));
 }
 
 TEST_F(HostServer, FailedOwnJoinKeepsTheServerRunning) {

@@ -73,7 +73,7 @@ LauncherProcess::LauncherProcess(const fs::path& dataDir, Options options) {
   // No test reaches a real outside service: those a test does not point at a
   // stand-in go to a closed loopback port.
   for (std::string_view service : outsideServiceNames()) options.env.try_emplace(std::string(service), kNoService);
-  auto child = platform::spawn({.program = VARNIX_BINARY,
+  auto child = platform::spawn({.program = options.program.empty() ? fs::path(VARNIX_BINARY) : options.program,
                                 .args = options.args,
                                 .extraEnv = options.env,
                                 .tiedToLauncher = true,

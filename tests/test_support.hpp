@@ -47,6 +47,7 @@ class LauncherProcess {
     std::vector<std::string> args;
     std::map<std::string, std::string> env;
     bool waitForListening = true;
+    std::filesystem::path program;  // empty: the launcher under test; else a copy of it elsewhere
   };
   LauncherProcess(const std::filesystem::path& dataDir, Options options);
   ~LauncherProcess();

@@ -13,6 +13,7 @@
 #include "launch/game_tracking.hpp"
 #include "launch/sessions.hpp"
 #include "launch/mp_join.hpp"
+#include "multiplayer/beammp_installer.hpp"
 #include "multiplayer/host_api.hpp"
 #include "launch/singleplayer.hpp"
 #include "multiplayer/server_list.hpp"
@@ -69,6 +70,7 @@ Handler routes(const std::filesystem::path& devui) {
   r.add("/api/servers", handleServers);
   r.add("/api/join", handleJoin);
   r.add("/api/hostserver", handleHostServer);
+  r.add("/api/beammp/install", handleBeamMPInstall);
   r.add("/api/update", handleUpdate);
   r.add("/api/openurl", handleOpenURL);
   r.add("/api/open", handleOpen);

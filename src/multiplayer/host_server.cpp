@@ -12,9 +12,11 @@
 #include "catalogue/pretty_id.hpp"
 #include "core/log.hpp"
 #include "core/settings.hpp"
+#include "multiplayer/career_mp.hpp"
 #include "multiplayer/host_console.hpp"
 #include "multiplayer/host_state.hpp"
 #include "multiplayer/invite_code.hpp"
+#include "multiplayer/map_mod.hpp"
 #include "multiplayer/server_files.hpp"
 #include "platform/platform.hpp"
 #include "platform/process_pipes.hpp"
@@ -164,11 +166,23 @@ std::expected<void, std::string> runHostServer(const HostStart& start, const Lev
 
   const fs::path dir = serverDir();
   const std::string resources = start.career ? "ResourcesCareer" : "Resources";
-  // CareerMP and the copy of a map mod are not part of this build yet: the
-  // server starts with what its resource folder holds.
+  if (start.career) {
+    auto career = ensureCareerMP(
+        dir / resources,
+        [] {
+          hostSet([](HostState& s) {
+            s.Phase = "download";
+            s.Msg = "CareerMP wird heruntergeladen …";
+            s.Progress = 0;
+          });
+        },
+        [](double p) { hostSet([p](HostState& s) { s.Progress = p; }); });
+    if (!career) return std::unexpected("CareerMP konnte nicht geladen werden: " + career.error());
+  }
   std::error_code ec;
-  fs::create_directories(dir / resources / "Server", ec);
-  fs::create_directories(dir / resources / "Client", ec);
+  if (fs::create_directories(dir / resources / "Server", ec))
+    fs::permissions(dir / resources / "Server", fs::perms(0755), ec);
+  syncMapMod(dir / resources, level);
 
   ServerConfig config{.name = start.name,
                       .level = level.ID,

@@ -173,8 +173,9 @@ void selectInExplorer(const std::filesystem::path& file);
 // launcher program). Blocks until the dialog closes; empty when cancelled or
 // when no dialog program is available.
 std::string browseDialog(const std::string& kind, const std::string& initial);
-// Starts a program so that the system may ask for administrator rights; the
-// error (German, for the user) when it could not be started.
+// Starts a program with the user's own rights; only the program itself may
+// ask the system for administrator rights (as an installer's manifest does on
+// Windows). The error (German, for the user) when it could not be started.
 std::expected<void, std::string> runElevatable(const std::filesystem::path& program);
 
 // ---- screen and windows ----

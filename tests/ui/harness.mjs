@@ -100,7 +100,8 @@ async function waitUp(url, child, ms = 20000) {
 // startLauncher({install: 'small'|'minimaps'|'large'|'none', settings, env, args, window})
 //   window: true starts it without -nobrowser so its heartbeat watchdog runs;
 //   the "browser" it opens is a stand-in that only waits.
-export async function startLauncher({ install = 'small', settings = quickSettings, env = {}, args = [], window = false } = {}) {
+// `program`: a copy of the launcher placed elsewhere (its own folder matters to the test).
+export async function startLauncher({ install = 'small', settings = quickSettings, env = {}, args = [], window = false, program = launcherBinary } = {}) {
   if (!existsSync(launcherBinary)) throw new Error(`${launcherBinary} is missing – build first`);
   const dir = await mkdtemp(path.join(os.tmpdir(), 'varnix-ui-'));
   const dataDir = path.join(dir, 'data');
@@ -132,7 +133,7 @@ export async function startLauncher({ install = 'small', settings = quickSetting
     childEnv.PATH = `${bin}:/usr/bin:/bin`;
     delete childEnv.DISPLAY;
   } else argv.unshift('-nobrowser');
-  const child = spawn(launcherBinary, argv, { env: childEnv, stdio: ['ignore', 'ignore', 'pipe'] });
+  const child = spawn(program, argv, { env: childEnv, stdio: ['ignore', 'ignore', 'pipe'] });
   let log = '';
   child.stderr.on('data', (d) => { log += d; if (log.length > 200000) log = log.slice(-100000); });
   const exited = new Promise((resolve) => child.once('exit', (code, sig) => resolve({ code, sig })));

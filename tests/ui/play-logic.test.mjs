@@ -238,3 +238,34 @@ test('play translation table: four columns, same number placeholders, no line of
   assert.equal(tr('Mod · 3 Startpunkte', 'fr'), 'Mod · 3 points de départ');
   assert.equal(tr('19:30 Uhr · Regen', 'en'), '19:30 · Rain');
 });
+
+test('launcher messages on the host card: phrases translated in every language, addresses kept', async () => {
+  const { tr } = await import('../../ui/js/i18n.js');
+  const messages = [
+    ['kein UPnP-Router gefunden', []],
+    ['kein WAN-Dienst', []],
+    ['Router-Adresse übergangen: 192.168.1.5 ist nicht der Absender 192.168.1.1', ['192.168.1.5', '192.168.1.1']],
+    ['Router-Adresse übergangen: router.fritz.box ist keine IP-Adresse des Routers', ['router.fritz.box']],
+    ['Router-Adresse übergangen: 127.0.0.1 ist eine Loopback-Adresse', ['127.0.0.1']],
+    ['Router-Adresse übergangen: Port 8123 ist der des Launchers', []],
+    ['Router-Adresse übergangen: ungültige Adresse: http://[::1', ['http://[::1']],
+    ['Router-Adresse übergangen: keine http-Adresse: https://10.0.0.1/desc.xml', ['https://10.0.0.1/desc.xml']],
+    ['Router antwortet mit 500', []],
+    ['Dein Router hat keine öffentliche IP (Doppel-NAT / CGNAT) – Freunde über das Internet kommen evtl. nicht rein.', []],
+    ['CareerMP konnte nicht geladen werden: Download fehlgeschlagen (HTTP 404)', []],
+    ['CareerMP konnte nicht geladen werden: Das CareerMP-Archiv enthält kein careerMP.lua.', ['careerMP.lua']],
+    ['BeamMP-Server konnte nicht geladen werden: Übertragung abgebrochen', []],
+    ['Der Server meldet sich nicht (Zeitüberschreitung).', []],
+    ['Spiel nicht gefunden', []],
+  ];
+  for (const [msg, data] of messages) {
+    const parts = mp.serverTextParts(msg);
+    assert.equal(parts.map((p) => p.text).join(''), msg, 'nothing lost');
+    assert.deepEqual(parts.filter((p) => p.data).map((p) => p.text), data, msg);
+    for (const lang of ['en', 'fr', 'ru']) {
+      for (const p of parts.filter((x) => !x.data && /\p{L}/u.test(x.text))) {
+        assert.notEqual(tr(p.text, lang), p.text, `${lang}: "${p.text}" of "${msg}"`);
+      }
+    }
+  }
+});

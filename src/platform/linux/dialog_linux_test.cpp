@@ -167,22 +167,23 @@ TEST(BrowseDialogCalls, FallsBackOnKdialogAndNeedsOneOfThem) {
   EXPECT_EQ(stubs.argsOf("kdialog").at(2), "--getopenfilename");
 }
 
-TEST(RunElevatable, UsesPkexecWithTheAbsolutePath) {
+TEST(RunElevatable, StartsTheProgramWithTheUsersOwnRights) {
+  // A program found beside the launcher is never run through pkexec.
   StubPrograms stubs;
   stubs.add("pkexec", "");
-  test::TempDir dir;
-  auto started = runElevatable(dir / "Setup BeamMP.exe");
+  stubs.add("Setup BeamMP.exe", "pwd -P > \"$(dirname \"$0\")/cwd\"\n");
+  auto started = runElevatable(stubs.path("Setup BeamMP.exe"));
   ASSERT_TRUE(started) << started.error();
-  ASSERT_TRUE(eventually([&] { return stubs.argsOf("pkexec").size() == 1; }));
-  EXPECT_EQ(stubs.argsOf("pkexec").at(0), (dir / "Setup BeamMP.exe").string());
-  EXPECT_EQ(stubs.envOf("pkexec").at(1), (dir / "Setup BeamMP.exe").string());
+  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(stubs.path("cwd")); }));
+  EXPECT_EQ(readText(stubs.path("cwd")), std::filesystem::canonical(stubs.path("")).string() + "\n");
+  EXPECT_FALSE(stubs.ran("pkexec"));
 }
 
-TEST(RunElevatable, WithoutPkexecAGermanError) {
-  StubPrograms stubs(/*alone=*/true);
-  auto result = runElevatable("/tmp/setup.exe");
+TEST(RunElevatable, AProgramThatCannotStartGivesAGermanError) {
+  test::TempDir dir;
+  auto result = runElevatable(dir / "missing-setup.exe");
   ASSERT_FALSE(result);
-  EXPECT_NE(result.error().find("Administratorrechten"), std::string::npos) << result.error();
+  EXPECT_NE(result.error().find("Programm konnte nicht gestartet werden"), std::string::npos) << result.error();
 }
 
 TEST(ShellFolders, OpenFolderAndSelectFallBackOnXdgOpen) {

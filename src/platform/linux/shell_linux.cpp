@@ -84,17 +84,12 @@ void selectInExplorer(const std::filesystem::path& file) {
 }
 
 std::expected<void, std::string> runElevatable(const std::filesystem::path& program) {
-  const auto pkexec = findProgram("pkexec");
-  if (pkexec.empty()) {
-    return std::unexpected(std::string("Programm kann nicht mit Administratorrechten gestartet werden: pkexec ist nicht installiert."));
-  }
+  // Started with the user's own rights: a program found beside the launcher
+  // is never given raised ones. If it needs them, it asks the system itself.
   std::error_code ec;
-  auto target = std::filesystem::absolute(program, ec);  // pkexec wants an absolute path
+  auto target = std::filesystem::absolute(program, ec);
   if (ec) target = program;
-  auto child = spawn({.program = pkexec,
-                      .args = {target.string()},
-                      .extraEnv = {{"VRNX_RUN", target.string()}},
-                      .discardOutput = true});
+  auto child = spawn({.program = target, .workDir = target.parent_path(), .discardOutput = true});
   if (!child) return std::unexpected("Programm konnte nicht gestartet werden: " + child.error());
   std::thread([pid = child->pid] { waitChild(pid); }).detach();
   return {};

@@ -234,4 +234,25 @@ BeamMP-Server startet …|BeamMP server is starting …|Démarrage du serveur Be
 Router wird eingerichtet (UPnP) …|Setting up the router (UPnP) …|Configuration du routeur (UPnP) …|Настройка роутера (UPnP) …
 Server gestoppt|Server stopped|Serveur arrêté|Сервер остановлен
 Der Server meldet sich nicht (Zeitüberschreitung).|The server does not respond (timeout).|Le serveur ne répond pas (délai dépassé).|Сервер не отвечает (тайм-аут).
+CareerMP wird heruntergeladen …|Downloading CareerMP …|Téléchargement de CareerMP …|Загрузка CareerMP …
+CareerMP konnte nicht geladen werden|CareerMP could not be loaded|Impossible de charger CareerMP|Не удалось загрузить CareerMP
+BeamMP-Server konnte nicht geladen werden|The BeamMP server could not be loaded|Impossible de charger le serveur BeamMP|Не удалось загрузить сервер BeamMP
+BeamMP-Server startet nicht|The BeamMP server does not start|Le serveur BeamMP ne démarre pas|Сервер BeamMP не запускается
+Download fehlgeschlagen (HTTP #)|Download failed (HTTP #)|Échec du téléchargement (HTTP #)|Ошибка загрузки (HTTP #)
+Übertragung abgebrochen|Transfer aborted|Transfert interrompu|Передача прервана
+Antwort zu groß|Answer too large|Réponse trop volumineuse|Слишком большой ответ
+Das CareerMP-Archiv enthält kein|The CareerMP archive contains no|L'archive CareerMP ne contient pas de|В архиве CareerMP нет
+Der Server wurde beendet.|The server has ended.|Le serveur s'est arrêté.|Сервер завершил работу.
+kein UPnP-Router gefunden|no UPnP router found|aucun routeur UPnP trouvé|UPnP-роутер не найден
+kein WAN-Dienst|no WAN service|aucun service WAN|нет службы WAN
+Router-Adresse übergangen|Router address skipped|Adresse du routeur ignorée|Адрес роутера пропущен
+ist keine IP-Adresse des Routers|is not an IP address of the router|n'est pas une adresse IP du routeur|не является IP-адресом роутера
+ist nicht der Absender|is not the sender|n'est pas l'expéditeur|не совпадает с отправителем
+ist eine Loopback-Adresse|is a loopback address|est une adresse de bouclage|является адресом loopback
+Port # ist der des Launchers|Port # is the launcher's own|Le port # est celui du launcher|Порт # занят лаунчером
+ungültige Adresse|invalid address|adresse invalide|недопустимый адрес
+keine http-Adresse|not an http address|pas une adresse http|не http-адрес
+Router antwortet mit #|Router answers with #|Le routeur répond #|Роутер отвечает #
+Dein Router hat keine öffentliche IP (Doppel-NAT / CGNAT)|Your router has no public IP (double NAT / CGNAT)|Ton routeur n'a pas d'IP publique (double NAT / CGNAT)|У твоего роутера нет публичного IP (двойной NAT / CGNAT)
+Freunde über das Internet kommen evtl. nicht rein.|Friends may not get in over the internet.|Tes amis ne pourront peut-être pas entrer via Internet.|Друзья из интернета, возможно, не смогут подключиться.
 `;

@@ -8,13 +8,16 @@ import { copyText } from '../widgets/copy.js';
 import { selectBox } from '../widgets/selectBox.js';
 import { showLaunchOverlay } from '../overlay.js';
 import { findLevel, findVehicle, configFor } from './sp-logic.js';
-import { looksLikeJoinCode, hostDefaults } from './mp-logic.js';
+import { looksLikeJoinCode, hostDefaults, serverTextParts } from './mp-logic.js';
 
 const MAX_PLAYERS = [2, 4, 6, 8, 10, 16, 20];
 const PHASE_LABEL = { idle: 'Gestoppt', download: 'Wird heruntergeladen', starting: 'Startet', running: 'Läuft', error: 'Fehler' };
 const BUSY = ['download', 'starting', 'running'];
 const KEY_HINT = 'Spieler wurden wegen des Schlüssels abgewiesen. Trage unter „Erweitert“ einen eigenen AuthKey ein und starte neu.';
 const game = { dataset: { noi18n: '' } };
+
+// A launcher-made message: its phrases translated, addresses and names kept.
+const serverText = (msg) => serverTextParts(msg).map((p) => el('span', p.data ? game : {}, p.text));
 
 const gameBusy = () => ['starting', 'running'].includes(state.game?.phase);
 
@@ -150,7 +153,7 @@ export function friendsCards({ career = false } = {}) {
       const p = Math.max(0, Math.min(1, Number(st.progress) || 0));
       hostBody.append(el('div', { class: 'bar' }, el('i', { style: { width: `${Math.round(p * 100)}%` } })));
     }
-    if (phase === 'error' && st.error) hostBody.append(el('div', { class: 'notice notice-err', ...game }, st.error));
+    if (phase === 'error' && st.error) hostBody.append(el('div', { class: 'notice notice-err' }, ...serverText(st.error)));
 
     if (phase === 'running') {
       const code = st.code || st.lanCode || '';
@@ -161,11 +164,12 @@ export function friendsCards({ career = false } = {}) {
         el('div', { class: 'host-lines' },
           el('div', {}, el('span', {}, 'Server läuft · '), el('b', game, st.title || st.level || '')),
           el('div', {}, `${Number(st.players) || 0} verbunden`),
-          el('div', { class: st.upnp === 'ok' ? '' : 'muted' },
-            st.upnp === 'ok' ? 'UPnP aktiv' : `UPnP nicht möglich – ${st.upnpMsg || 'Port 30814 ggf. im Router weiterleiten.'}`),
+          st.upnp === 'ok' ? el('div', {}, 'UPnP aktiv')
+            : el('div', { class: 'muted' }, el('span', {}, 'UPnP nicht möglich'), ' – ',
+              ...(st.upnpMsg ? serverText(st.upnpMsg) : [el('span', {}, 'Port 30814 ggf. im Router weiterleiten.')])),
           st.lanCode && st.lanCode !== code ? el('div', {}, el('span', {}, 'LAN-Code'), ' ', el('button', { class: 'code small', type: 'button', on: { click: () => copyText(st.lanCode) } }, st.lanCode)) : ''),
         st.keyHint ? el('div', { class: 'notice notice-warn' }, KEY_HINT) : '',
-        st.playError ? el('div', { class: 'notice notice-err', ...game }, `Start fehlgeschlagen: ${st.playError}`) : '',
+        st.playError ? el('div', { class: 'notice notice-err' }, el('span', {}, 'Start fehlgeschlagen'), ': ', ...serverText(st.playError)) : '',
       );
     }
 

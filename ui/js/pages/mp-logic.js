@@ -258,3 +258,19 @@ export function hostDefaults(levels, vehicles, settings, career) {
   if (!vehicle) { vehicle = findVehicle(vehicles, 'pickup'); config = ''; }
   return { level: level?.id || wanted, model: vehicle?.model || '', config: configFor(vehicle, config) };
 }
+
+// A message the launcher made (router reasons, start errors) cut into text
+// and data: addresses, links and file names stay as they are, the German
+// phrases and the separators between them become pieces of their own, so the
+// page translation finds each phrase in the tables.
+const DATA_TOKEN = /(https?:\/\/\S+|\b\d{1,3}(?:\.\d{1,3}){3}(?::\d+)?\b|\b[A-Za-z0-9_-]+(?:\.[A-Za-z0-9_-]+)+\b)/;
+const SEPARATOR = /(: | – )/;
+export function serverTextParts(msg) {
+  const out = [];
+  String(msg ?? '').split(DATA_TOKEN).forEach((piece, i) => {
+    if (!piece) return;
+    if (i % 2 === 1) { out.push({ text: piece, data: true }); return; }
+    for (const part of piece.split(SEPARATOR)) if (part) out.push({ text: part, data: false });
+  });
+  return out;
+}
