@@ -83,9 +83,14 @@ TEST(GameSearchPlaces, WindowsListsFollowTheEnvironment) {
     EXPECT_EQ(texts(places.userFolderBases), c.userBases);
     EXPECT_EQ(texts(places.beamMPCandidates), c.beamMP);
     EXPECT_TRUE(places.userFolderBasesInLibrary.empty());
-    ASSERT_EQ(places.gameFolderFallbacks.size(), 6u);
-    EXPECT_EQ(places.gameFolderFallbacks.front().string(), "E:\\SteamLibrary\\steamapps\\common\\BeamNG.drive");
-    EXPECT_EQ(places.gameFolderFallbacks.back().string(), "G:\\SteamLibrary\\steamapps\\common\\BeamNG.drive");
+    // The usual drives, in the order they are tried after every Steam library.
+    EXPECT_EQ(texts(places.gameFolderFallbacks),
+              (std::vector<std::string>{"E:\\SteamLibrary\\steamapps\\common\\BeamNG.drive",
+                                        "D:\\SteamLibrary\\steamapps\\common\\BeamNG.drive",
+                                        "C:\\Program Files (x86)\\Steam\\steamapps\\common\\BeamNG.drive",
+                                        "C:\\Program Files\\Steam\\steamapps\\common\\BeamNG.drive",
+                                        "F:\\SteamLibrary\\steamapps\\common\\BeamNG.drive",
+                                        "G:\\SteamLibrary\\steamapps\\common\\BeamNG.drive"}));
   }
 }
 

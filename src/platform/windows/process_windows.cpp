@@ -10,8 +10,8 @@
 
 #include "platform/process_id.hpp"
 #include "platform/platform.hpp"
-#include "platform/windows/killjob_windows.hpp"
 #include "platform/windows/text_windows.hpp"
+#include "platform/windows_process_rules.hpp"
 
 namespace varnix::platform {
 
@@ -194,6 +194,9 @@ std::string readAllAndClose(int fd) {
 void initKillJob() {
   HANDLE job = CreateJobObjectW(nullptr, nullptr);
   if (!job) return;
+  static_assert(sizeof(JOBOBJECT_EXTENDED_LIMIT_INFORMATION) == kExtendedLimitInformationSize);
+  static_assert(JobObjectExtendedLimitInformation == kExtendedLimitInformationClass);
+  static_assert(JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE == kKillOnJobClose);
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION info{};
   info.BasicLimitInformation.LimitFlags = kKillOnJobClose;
   if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &info, sizeof info)) {
@@ -220,34 +223,34 @@ void killProcess(Pid pid) {
 }
 
 void killTree(Pid pid) {
-  if (pid < 1) return;
-  auto child = spawn({.program = "taskkill", .args = {"/F", "/T", "/PID", std::to_string(pid)}, .hidden = true,
-                      .discardOutput = true});
+  auto args = treeKillArguments(pid);
+  if (!args) return;
+  auto child = spawn({.program = "taskkill", .args = std::move(*args), .hidden = true, .discardOutput = true});
   if (child) waitChild(child->pid);
 }
 
 bool processAlive(Pid pid) {
   if (!killJobTakes(pid)) return false;
-  HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
-  if (!h) return GetLastError() != ERROR_INVALID_PARAMETER;  // no such process; anything else may be one we cannot open
-  const bool alive = WaitForSingleObject(h, 0) != WAIT_OBJECT_0;
+  HANDLE h = OpenProcess(kAliveQueryAccess, FALSE, static_cast<DWORD>(pid));
+  if (!h) return aliveAfterOpen(false, GetLastError(), 0);
+  const bool alive = aliveAfterOpen(true, 0, WaitForSingleObject(h, 0));
   CloseHandle(h);
   return alive;
 }
 
 void waitPidExit(Pid pid, std::chrono::milliseconds timeout) {
   if (!killJobTakes(pid)) return;
-  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  HANDLE h = OpenProcess(kSynchronizeAccess, FALSE, static_cast<DWORD>(pid));
   if (!h) return;
-  WaitForSingleObject(h, static_cast<DWORD>(std::max<int64_t>(0, timeout.count())));
+  WaitForSingleObject(h, waitMilliseconds(timeout));
   CloseHandle(h);
 }
 
 void setHighPriority(Pid pid) {
   if (!killJobTakes(pid)) return;
-  HANDLE h = OpenProcess(PROCESS_SET_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  HANDLE h = OpenProcess(kSetInformationAccess, FALSE, static_cast<DWORD>(pid));
   if (!h) return;
-  SetPriorityClass(h, HIGH_PRIORITY_CLASS);
+  SetPriorityClass(h, kHighPriorityClass);
   CloseHandle(h);
 }
 
