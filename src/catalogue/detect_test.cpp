@@ -329,7 +329,7 @@ TEST(Detect, ExePathIsThisProgram) {
   const std::string exe = exePath();
   ASSERT_FALSE(exe.empty());
   EXPECT_TRUE(fs::is_regular_file(exe));
-  EXPECT_EQ(fs::path(exe).filename(), "varnix_tests");
+  EXPECT_EQ(fs::path(exe).stem(), "varnix_tests");  // ".exe" on Windows
 }
 
 // ---- version ----
