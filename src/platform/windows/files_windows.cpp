@@ -210,3 +210,14 @@ std::filesystem::path userConfigDir() {
 }
 
 }  // namespace varnix::platform
+
+#include "platform/stdio_file.hpp"
+
+namespace varnix::platform {
+
+std::FILE* openStdioFile(const std::filesystem::path& path, const char* mode) {
+  const std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
+  return _wfopen(path.c_str(), wideMode.c_str());
+}
+
+}  // namespace varnix::platform

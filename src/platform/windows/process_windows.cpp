@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <thread>
 
 #include "platform/process_id.hpp"
+#include "platform/process_pipes.hpp"
 #include "platform/platform.hpp"
 #include "platform/windows/text_windows.hpp"
 #include "platform/windows_process_rules.hpp"
@@ -69,7 +71,11 @@ HANDLE openNull(DWORD access) {
 
 Pid currentProcessId() { return static_cast<Pid>(GetCurrentProcessId()); }
 
-std::expected<Child, std::string> spawn(const SpawnOptions& options) {
+namespace {
+
+// Starts a program; with `withInput`, its standard input is a pipe whose
+// write end the caller gets.
+std::expected<PipedChild, std::string> spawnChild(const SpawnOptions& options, bool withInput) {
   std::wstring commandLine = win::quoteArgument(options.program.wstring());
   for (const auto& a : options.args) commandLine += L" " + win::quoteArgument(win::widen(a));
   std::wstring env = environmentBlock(options.extraEnv);
@@ -82,18 +88,28 @@ std::expected<Child, std::string> spawn(const SpawnOptions& options) {
   }
 
   HANDLE readEnd = nullptr, writeEnd = nullptr;
-  HANDLE nullIn = openNull(GENERIC_READ);
+  HANDLE nullIn = INVALID_HANDLE_VALUE;
+  HANDLE inRead = nullptr, inWrite = nullptr;
+  if (withInput) {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    if (!CreatePipe(&inRead, &inWrite, &sa, 0)) return std::unexpected(win::errorText("pipe"));
+    SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+  } else {
+    nullIn = openNull(GENERIC_READ);
+  }
   HANDLE nullOut = nullptr;
   STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = nullIn;
+  si.hStdInput = withInput ? inRead : nullIn;
   si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   if (options.captureOutput) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) {
-      CloseHandle(nullIn);
+      if (nullIn != INVALID_HANDLE_VALUE) CloseHandle(nullIn);
+      if (inRead) CloseHandle(inRead);
+      if (inWrite) CloseHandle(inWrite);
       return std::unexpected(win::errorText("pipe"));
     }
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
@@ -151,8 +167,10 @@ std::expected<Child, std::string> spawn(const SpawnOptions& options) {
   if (nullIn != INVALID_HANDLE_VALUE) CloseHandle(nullIn);
   if (nullOut && nullOut != INVALID_HANDLE_VALUE) CloseHandle(nullOut);
   if (writeEnd) CloseHandle(writeEnd);
+  if (inRead) CloseHandle(inRead);
   if (!ok) {
     if (readEnd) CloseHandle(readEnd);
+    if (inWrite) CloseHandle(inWrite);
     return std::unexpected(win::errorText(options.program.string(), code));
   }
   CloseHandle(pi.hThread);
@@ -162,9 +180,40 @@ std::expected<Child, std::string> spawn(const SpawnOptions& options) {
     children[pid] = pi.hProcess;
   }
   if (options.tiedToLauncher) addToKillJob(pid);
-  int fd = -1;
-  if (readEnd) fd = _open_osfhandle(reinterpret_cast<intptr_t>(readEnd), _O_RDONLY | _O_BINARY);
-  return Child{pid, fd};
+  PipedChild child{pid, -1, -1};
+  if (readEnd) child.outputFd = _open_osfhandle(reinterpret_cast<intptr_t>(readEnd), _O_RDONLY | _O_BINARY);
+  if (inWrite) child.inputFd = _open_osfhandle(reinterpret_cast<intptr_t>(inWrite), _O_WRONLY | _O_BINARY);
+  return child;
+}
+
+}  // namespace
+
+std::expected<Child, std::string> spawn(const SpawnOptions& options) {
+  auto child = spawnChild(options, false);
+  if (!child) return std::unexpected(child.error());
+  return Child{child->pid, child->outputFd};
+}
+
+std::expected<PipedChild, std::string> spawnWithInput(const SpawnOptions& options) {
+  return spawnChild(options, true);
+}
+
+bool writeAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const int n = _write(fd, data.data(), static_cast<unsigned>(std::min<size_t>(data.size(), 1u << 20)));
+    if (n <= 0) return false;  // the reader is gone
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+long readPipe(int fd, char* buffer, size_t size) {
+  const int n = _read(fd, buffer, static_cast<unsigned>(std::min<size_t>(size, 1u << 20)));
+  return n < 0 ? -1 : n;
+}
+
+void closeFd(int fd) {
+  if (fd >= 0) _close(fd);
 }
 
 std::optional<int> waitChild(Pid pid, std::optional<std::chrono::milliseconds> timeout) {
