@@ -33,7 +33,12 @@ target_link_libraries(varnix_tests PRIVATE varnix varnix_fake_install GTest::gte
 set_target_properties(varnix_tests PROPERTIES WIN32_EXECUTABLE OFF)
 
 # One run of the whole binary (one Wine start); a Wine prefix of its own in
-# the build folder, made on the first run and reused.
+# the build folder, made on the first run and reused. Wine's crash handler
+# ends a crashed program with exit code 0, so the verdict is read from
+# GoogleTest's summary: no summary line, a failed test or a crash fails.
 add_test(NAME WindowsUnitTests COMMAND varnix_tests --gtest_brief=1)
-set_tests_properties(WindowsUnitTests PROPERTIES TIMEOUT 900 ENVIRONMENT
+set_tests_properties(WindowsUnitTests PROPERTIES TIMEOUT 900
+  PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [0-9]+ tests?\\."
+  FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\];Unhandled exception"
+  ENVIRONMENT
   "WINEPREFIX=${CMAKE_BINARY_DIR}/wine-tests;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
