@@ -6,6 +6,8 @@ set(ENV{PKG_CONFIG_LIBDIR} "${VARNIX_WINDOWS_PREFIX}/lib/pkgconfig:/usr/x86_64-w
 set(ENV{PKG_CONFIG_PATH} "")
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
+# MinGW's static zlib, not the import library of its DLL.
+find_library(ZLIB_LIBRARY NAMES libz.a REQUIRED)
 find_package(ZLIB REQUIRED)
 # Windows 10 APIs; <windows.h> without min/max macros and the rarely used parts.
 add_compile_definitions(_WIN32_WINNT=0x0A00 NOMINMAX WIN32_LEAN_AND_MEAN)
@@ -36,7 +38,13 @@ target_link_libraries(PkgConfig::HTTPLIB INTERFACE ws2_32)
 # The Linux names of what Windows provides itself.
 add_library(PkgConfig::CRYPTO INTERFACE IMPORTED)
 target_link_libraries(PkgConfig::CRYPTO INTERFACE bcrypt)
+# expat and libcurl (Schannel TLS) built as static libraries; curl is linked
+# into the program here where the Linux build loads it at run time.
+find_package(expat CONFIG REQUIRED)
 add_library(PkgConfig::EXPAT INTERFACE IMPORTED)
-set(CURL_INCLUDE_DIRS ${VARNIX_WINDOWS_PREFIX}/include)
+target_link_libraries(PkgConfig::EXPAT INTERFACE expat::expat)
+find_package(CURL CONFIG REQUIRED)
+set(CURL_INCLUDE_DIRS "")
+set(VARNIX_PLATFORM_LIBRARIES CURL::libcurl)
 set(X11_INCLUDE_DIRS "")
 set(VARNIX_PLATFORM windows)

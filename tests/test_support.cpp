@@ -7,8 +7,6 @@
 #include <poll.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
-#include <zip.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <fstream>
@@ -20,37 +18,6 @@
 namespace varnix::test {
 
 namespace fs = std::filesystem;
-
-TempDir::TempDir() {
-  std::string tmpl = (fs::temp_directory_path() / "varnix-test-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
-void touch(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
-
-void writeZip(const fs::path& path, const ZipEntries& entries, bool store) {
-  fs::create_directories(path.parent_path());
-  int error = 0;
-  zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  ASSERT_NE(za, nullptr) << "libzip error " << error;
-  for (const auto& [name, data] : entries) {
-    zip_source_t* source = zip_source_buffer(za, data.data(), data.size(), 0);
-    ASSERT_NE(source, nullptr);
-    const zip_int64_t index = zip_file_add(za, name.c_str(), source, ZIP_FL_ENC_RAW | ZIP_FL_OVERWRITE);
-    ASSERT_GE(index, 0) << name << ": " << zip_strerror(za);
-    if (store) zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
-  }
-  ASSERT_EQ(zip_close(za), 0);
-}
 
 int freePort() {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -146,24 +113,6 @@ HttpClientResponse LauncherProcess::post(const std::string& path, const std::str
                         .timeout = std::chrono::milliseconds(10000)});
   if (!r) throw std::runtime_error("POST " + path + ": " + r.error());
   return *r;
-}
-
-std::string gunzip(const std::string& data) {
-  z_stream zs{};
-  if (inflateInit2(&zs, 15 + 16) != Z_OK) return {};
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  zs.avail_in = static_cast<uInt>(data.size());
-  std::string out;
-  char buf[16384];
-  int rc;
-  do {
-    zs.next_out = reinterpret_cast<Bytef*>(buf);
-    zs.avail_out = sizeof buf;
-    rc = inflate(&zs, Z_NO_FLUSH);
-    out.append(buf, sizeof buf - zs.avail_out);
-  } while (rc == Z_OK);
-  inflateEnd(&zs);
-  return rc == Z_STREAM_END ? out : std::string();
 }
 
 namespace {

@@ -1,7 +1,5 @@
 #include "core/http_client.hpp"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -9,46 +7,13 @@
 
 #include "core/files.hpp"
 
-#include "platform/platform.hpp"
+#include "platform/curl_api.hpp"
 
 namespace varnix {
 
 namespace {
 
-// libcurl and the thirty libraries behind it are loaded when the first
-// request is made, not at every start of the launcher.
-struct Curl {
-  CURLcode (*global_init)(long);
-  CURL* (*easy_init)();
-  CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
-  CURLcode (*easy_perform)(CURL*);
-  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
-  void (*easy_cleanup)(CURL*);
-  const char* (*easy_strerror)(CURLcode);
-  curl_slist* (*slist_append)(curl_slist*, const char*);
-  void (*slist_free_all)(curl_slist*);
-  bool loaded = false;
-};
-
-const Curl& curlApi() {
-  static const Curl api = [] {
-    Curl c{};
-    void* lib = platform::loadLibrary("libcurl.so.4");
-    if (!lib) return c;
-    auto bind = [&](auto& fn, const char* name) {
-      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(platform::librarySymbol(lib, name));
-      return fn != nullptr;
-    };
-    c.loaded = bind(c.global_init, "curl_global_init") && bind(c.easy_init, "curl_easy_init") &&
-               bind(c.easy_setopt, "curl_easy_setopt") && bind(c.easy_perform, "curl_easy_perform") &&
-               bind(c.easy_getinfo, "curl_easy_getinfo") && bind(c.easy_cleanup, "curl_easy_cleanup") &&
-               bind(c.easy_strerror, "curl_easy_strerror") && bind(c.slist_append, "curl_slist_append") &&
-               bind(c.slist_free_all, "curl_slist_free_all");
-    if (c.loaded) c.global_init(CURL_GLOBAL_DEFAULT);
-    return c;
-  }();
-  return api;
-}
+using Curl = platform::CurlApi;
 
 // Where the body goes: the caller's sink for a successful answer, else the
 // response, never more than the cap.
@@ -147,7 +112,7 @@ std::string HttpClientResponse::header(std::string_view name) const {
 }
 
 std::expected<HttpClientResponse, std::string> httpRequest(const HttpClientRequest& req) {
-  const Curl& c = curlApi();
+  const Curl& c = platform::curlApi();
   if (!c.loaded) return std::unexpected(std::string("HTTP-Client nicht verfügbar: libcurl fehlt."));
   CURL* curl = c.easy_init();
   if (!curl) return std::unexpected(std::string("curl: init failed"));

@@ -18,6 +18,7 @@
 #include "core/subsystems.hpp"
 #include "core/ui_source.hpp"
 #include "core/wiring.hpp"
+#include "platform/exit_now.hpp"
 #include "platform/platform.hpp"
 
 namespace varnix {
@@ -62,7 +63,7 @@ void startupTask() {
   }
   logLine("bye");
   // The game, if running, is left running; the server simply ends with us.
-  std::quick_exit(0);
+  platform::exitNow(0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/platform.hpp"
+#include "platform/stdio_file.hpp"
 
 namespace varnix {
 
@@ -35,7 +36,7 @@ void logLine(std::string_view message) {
 }
 
 bool openLogFile(const std::filesystem::path& path) {
-  std::FILE* f = std::fopen(path.c_str(), "w");
+  std::FILE* f = platform::openStdioFile(path, "w");
   if (!f) return false;
   std::lock_guard lock(logMutex);
   if (logFile) std::fclose(logFile);

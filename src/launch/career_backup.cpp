@@ -14,6 +14,7 @@
 #include "launch/career.hpp"
 #include "launch/game_running.hpp"
 #include "launch/sp_profiles.hpp"
+#include "core/path_text.hpp"
 
 namespace fs = std::filesystem;
 
@@ -72,7 +73,7 @@ std::string placeComment(size_t dirIndex, const std::string& folderName) {
 std::expected<void, std::string> writeBackupZip(const fs::path& file, const std::vector<ProfileFile>& files,
                                                 const std::string& comment) {
   int error = 0;
-  ZipPtr za(zip_open(file.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error), zip_discard);
+  ZipPtr za(zip_open(utf8Path(file).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error), zip_discard);
   if (!za) {
     zip_error_t ze;
     zip_error_init_with_code(&ze, error);
@@ -104,7 +105,7 @@ std::expected<void, std::string> writeBackupZip(const fs::path& file, const std:
 // exactly the profile's files with their sizes.
 std::expected<void, std::string> verifyBackupZip(const fs::path& file, const std::vector<ProfileFile>& files) {
   int error = 0;
-  ZipPtr za(zip_open(file.string().c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error), zip_discard);
+  ZipPtr za(zip_open(utf8Path(file).c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error), zip_discard);
   if (!za) return std::unexpected("Sicherung lässt sich nicht öffnen (libzip " + std::to_string(error) + ")");
   std::map<std::string, uint64_t> want;
   for (const auto& f : files) want[f.entry] = f.size;
@@ -213,7 +214,7 @@ std::expected<void, std::string> extractEntry(zip_t* za, zip_uint64_t index, con
 std::expected<void, std::string> restoreFrom(const fs::path& zipFile, const std::vector<fs::path>& dirs,
                                              const std::string& name) {
   int error = 0;
-  ZipPtr za(zip_open(zipFile.string().c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error), zip_discard);
+  ZipPtr za(zip_open(utf8Path(zipFile).c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error), zip_discard);
   if (!za) return std::unexpected("Sicherung lässt sich nicht öffnen (libzip " + std::to_string(error) + ")");
   const Place place = restorePlace(za.get(), dirs, name);
   const fs::path target = place.dir / place.folder;

@@ -41,7 +41,7 @@ WindowId registeredPauseWindow() {
 
 WindowId findPauseWindow() {
   for (const auto& info : listAllWindows()) {
-    if (info.title == kPauseWindowTitle && windowClassIn(info.className, browserWindowClasses())) return info.hwnd;
+    if (info.title == kPauseWindowTitle && isBrowserWindow(info)) return info.hwnd;
   }
   return 0;
 }

@@ -11,14 +11,18 @@ bool isGameWindowTitle(std::string_view title) {
   return false;
 }
 
-bool isGameWindow(const winInfo& w) {
-  return !windowClassIn(w.className, excludedGameWindowClasses()) && isGameWindowTitle(w.title);
+bool isGameWindow(const winInfo& w, const WindowClassRules& classes) {
+  return !windowClassIn(w.className, classes.excludedGame, classes.ignoreCase) && isGameWindowTitle(w.title);
 }
 
 bool isLauncherWindow(const winInfo& w) { return w.title.find(kLauncherTitle) != std::string::npos; }
 
-bool isLauncherBrowserWindow(const winInfo& w) {
-  return isLauncherWindow(w) && windowClassIn(w.className, browserWindowClasses());
+bool isBrowserWindow(const winInfo& w, const WindowClassRules& classes) {
+  return windowClassIn(w.className, classes.browser, classes.ignoreCase);
+}
+
+bool isLauncherBrowserWindow(const winInfo& w, const WindowClassRules& classes) {
+  return isLauncherWindow(w) && isBrowserWindow(w, classes);
 }
 
 namespace {
@@ -30,21 +34,22 @@ std::vector<winInfo> selectWhere(const std::vector<winInfo>& windows, Pred pred)
 }
 }  // namespace
 
-std::vector<winInfo> selectGameWindows(const std::vector<winInfo>& windows) {
-  return selectWhere(windows, [](const winInfo& w) { return isGameWindow(w); });
+std::vector<winInfo> selectGameWindows(const std::vector<winInfo>& windows, const WindowClassRules& classes) {
+  return selectWhere(windows, [&](const winInfo& w) { return isGameWindow(w, classes); });
 }
 
 std::vector<winInfo> selectLauncherWindows(const std::vector<winInfo>& windows) {
   return selectWhere(windows, [](const winInfo& w) { return isLauncherWindow(w); });
 }
 
-std::vector<winInfo> selectLauncherBrowserWindows(const std::vector<winInfo>& windows) {
-  return selectWhere(windows, [](const winInfo& w) { return isLauncherBrowserWindow(w); });
+std::vector<winInfo> selectLauncherBrowserWindows(const std::vector<winInfo>& windows,
+                                                  const WindowClassRules& classes) {
+  return selectWhere(windows, [&](const winInfo& w) { return isLauncherBrowserWindow(w, classes); });
 }
 
-uint32_t firstGameProcessID(const std::vector<winInfo>& windows) {
+uint32_t firstGameProcessID(const std::vector<winInfo>& windows, const WindowClassRules& classes) {
   for (const auto& w : windows) {
-    if (w.pid != 0 && isGameWindow(w)) return w.pid;
+    if (w.pid != 0 && isGameWindow(w, classes)) return w.pid;
   }
   return 0;
 }

@@ -10,27 +10,38 @@
 
 namespace varnix::platform {
 
-// Window classes of the system's programs, supplied by the backend:
-// classes never taken for the game (text editors, file managers, browsers,
-// terminals) and the classes of the Chromium-family browser windows that show
-// the launcher's pages.
-std::span<const std::string_view> excludedGameWindowClasses();
-std::span<const std::string_view> browserWindowClasses();
-// Whether `className` is one of `classes` (the backend's spelling rules apply).
-bool windowClassIn(std::string_view className, std::span<const std::string_view> classes);
+// Window classes of the system's programs: classes never taken for the game
+// (text editors, file managers, browsers, terminals) and the classes of the
+// Chromium-family browser windows that show the launcher's pages.
+struct WindowClassRules {
+  std::span<const std::string_view> excludedGame;
+  std::span<const std::string_view> browser;
+  bool ignoreCase = false;
+};
+const WindowClassRules& linuxWindowClasses();    // X11 classes, any case
+const WindowClassRules& windowsWindowClasses();  // registered classes, exact
+// The set of the desktop this program runs on (supplied by the backend).
+const WindowClassRules& systemWindowClasses();
+// Whether `className` is one of `classes`.
+bool windowClassIn(std::string_view className, std::span<const std::string_view> classes, bool ignoreCase);
 
 inline constexpr std::string_view kLauncherTitle = "Varnix.drive";
 
 bool isGameWindowTitle(std::string_view title);
-bool isGameWindow(const winInfo& w);
-bool isLauncherWindow(const winInfo& w);      // title contains "Varnix.drive"
-bool isLauncherBrowserWindow(const winInfo& w);  // ... and the window is the browser's
+bool isGameWindow(const winInfo& w, const WindowClassRules& classes = systemWindowClasses());
+bool isLauncherWindow(const winInfo& w);  // title contains "Varnix.drive"
+// ... and the window is the browser's.
+bool isLauncherBrowserWindow(const winInfo& w, const WindowClassRules& classes = systemWindowClasses());
+bool isBrowserWindow(const winInfo& w, const WindowClassRules& classes = systemWindowClasses());
 
-std::vector<winInfo> selectGameWindows(const std::vector<winInfo>& windows);
+std::vector<winInfo> selectGameWindows(const std::vector<winInfo>& windows,
+                                       const WindowClassRules& classes = systemWindowClasses());
 std::vector<winInfo> selectLauncherWindows(const std::vector<winInfo>& windows);
-std::vector<winInfo> selectLauncherBrowserWindows(const std::vector<winInfo>& windows);
+std::vector<winInfo> selectLauncherBrowserWindows(const std::vector<winInfo>& windows,
+                                                  const WindowClassRules& classes = systemWindowClasses());
 // The owner of the first game window that has one; 0 if none.
-uint32_t firstGameProcessID(const std::vector<winInfo>& windows);
+uint32_t firstGameProcessID(const std::vector<winInfo>& windows,
+                            const WindowClassRules& classes = systemWindowClasses());
 bool containsWindow(const std::vector<winInfo>& windows, WindowId w);
 
 }  // namespace varnix::platform

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/windows/killjob_windows.hpp"
-
 namespace varnix::platform {
 namespace {
 
@@ -68,15 +66,6 @@ TEST(WindowsDialogResult, DecodesBase64AndKeepsOtherTextTrimmed) {
     SCOPED_TRACE(c.output);
     EXPECT_EQ(windowsDialogResult(c.output), c.path);
   }
-}
-
-TEST(WindowsKillJob, TakesOnlyRealProcessIdsAndEndsThemWithTheJob) {
-  for (auto [pid, taken] : std::initializer_list<std::pair<int64_t, bool>>{
-           {0, false}, {-1, false}, {4, true}, {0xFFFFFFFFll, true}, {0x100000000ll, false}}) {
-    EXPECT_EQ(killJobTakes(pid), taken) << pid;
-  }
-  EXPECT_EQ(kKillOnJobClose, 8192u);
-  EXPECT_EQ(kAssignAccess, 257u);
 }
 
 }  // namespace

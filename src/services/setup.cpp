@@ -19,6 +19,7 @@
 #include "platform/platform.hpp"
 #include "platform/system_info.hpp"
 #include "services/shell_api.hpp"
+#include "core/path_text.hpp"
 
 namespace fs = std::filesystem;
 
@@ -88,7 +89,7 @@ std::expected<fs::path, std::string> writeDiagnostics(const fs::path& folder, co
   const fs::path target = folder / diagnosticsFileName(local);
   const fs::path part = target.string() + ".part";
   int error = 0;
-  zip_t* za = zip_open(part.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  zip_t* za = zip_open(utf8Path(part).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!za) {
     zip_error_t ze;
     zip_error_init_with_code(&ze, error);

@@ -8,6 +8,10 @@ set -euo pipefail
 exe=$1
 linux=$2
 wine=${VARNIX_WINE:-/usr/lib/wine/wine64}
+if [ ! -f "$exe" ]; then
+  echo "skipped: no Windows build ($exe; bash scripts/build-windows makes it)"
+  exit 77
+fi
 if [ ! -x "$linux/make_fake_install" ] || [ ! -x "$linux/varnix-drive" ] || [ ! -x "$wine" ]; then
   echo "skipped: needs the Linux build in $linux and $wine"
   exit 77
@@ -16,14 +20,17 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/varnix-wine-smoke.XXXXXX")
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
+  if [ -n "${VARNIX_KEEP_SMOKE:-}" ]; then echo "kept: $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; for f in "$work"/*.log; do echo "--- $f" >&2; tail -20 "$f" >&2; done; exit 1; }
 
 "$linux/make_fake_install" "$work/inst" small >/dev/null
 # Every outside service at a closed loopback port: nothing leaves the machine.
-for s in VRNX_BEAMMP_BACKEND VRNX_BEAMNG_SITE VRNX_UPDATE_URL VRNX_ONLINE_COUNTER; do export "$s=https://127.0.0.1:9/"; done
+for s in VRNX_BEAMMP_BACKEND VRNX_BEAMNG_SITE VRNX_UPDATE_URL VRNX_ONLINE_COUNTER VRNX_CODE_HOST VRNX_IP_ECHO; do
+  export "$s=https://127.0.0.1:9/"
+done
+export VRNX_SSDP=127.0.0.1:9
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 get() { curl -sS --compressed --max-time 60 "http://127.0.0.1:$1$2"; }

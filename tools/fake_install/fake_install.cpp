@@ -43,7 +43,7 @@ class ZipWriter {
  public:
   explicit ZipWriter(const fs::path& path) : path_(path) {
     int err = 0;
-    zip_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    zip_ = zip_open(reinterpret_cast<const char*>(path.u8string().c_str()), ZIP_CREATE | ZIP_TRUNCATE, &err);  // UTF-8 on every system
     if (!zip_) {
       zip_error_t error;
       zip_error_init_with_code(&error, err);

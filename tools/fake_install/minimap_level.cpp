@@ -71,7 +71,7 @@ class Writer {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     int err = 0;
-    zip_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    zip_ = zip_open(reinterpret_cast<const char*>(path.u8string().c_str()), ZIP_CREATE | ZIP_TRUNCATE, &err);  // UTF-8 on every system
     if (!zip_) error_ = path.string() + ": cannot create (libzip error " + std::to_string(err) + ")";
   }
   ~Writer() {

@@ -179,3 +179,13 @@ std::filesystem::path userConfigDir() {
 }
 
 }  // namespace varnix::platform
+
+#include "platform/stdio_file.hpp"
+
+namespace varnix::platform {
+
+std::FILE* openStdioFile(const std::filesystem::path& path, const char* mode) {
+  return std::fopen(path.c_str(), mode);
+}
+
+}  // namespace varnix::platform

@@ -1,9 +1,11 @@
 #include <arpa/inet.h>
 #include <signal.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/exit_now.hpp"
 #include "platform/platform.hpp"
 
 namespace varnix::platform {
@@ -28,6 +30,11 @@ void initProcess() {
   // conversion (zip readers make one per entry): naming the same file once
   // keeps local time as it is and makes the look-up happen once.
   ::setenv("TZ", ":/etc/localtime", 0);
+}
+
+void exitNow(int code) {
+  std::fflush(nullptr);
+  std::quick_exit(code);
 }
 
 }  // namespace varnix::platform

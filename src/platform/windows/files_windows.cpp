@@ -7,6 +7,7 @@
 
 #include "platform/platform.hpp"
 #include "platform/windows/text_windows.hpp"
+#include "platform/windows_user_folders.hpp"
 
 namespace varnix::platform {
 
@@ -201,11 +202,22 @@ std::filesystem::path programPath() {
 
 // Roaming application data (%APPDATA%).
 std::filesystem::path userConfigDir() {
-  if (const wchar_t* appData = _wgetenv(L"APPDATA"); appData && *appData) return std::filesystem::path(appData);
-  if (const wchar_t* profile = _wgetenv(L"USERPROFILE"); profile && *profile) {
-    return std::filesystem::path(profile) / L"AppData" / L"Roaming";
+  EnvMap env;
+  for (const wchar_t* name : {L"APPDATA", L"USERPROFILE"}) {
+    if (const wchar_t* value = _wgetenv(name); value && *value) env[win::narrow(name)] = win::narrow(value);
   }
-  return {};
+  return std::filesystem::path(win::widen(windowsUserConfigDir(env)));
+}
+
+}  // namespace varnix::platform
+
+#include "platform/stdio_file.hpp"
+
+namespace varnix::platform {
+
+std::FILE* openStdioFile(const std::filesystem::path& path, const char* mode) {
+  const std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
+  return _wfopen(path.c_str(), wideMode.c_str());
 }
 
 }  // namespace varnix::platform

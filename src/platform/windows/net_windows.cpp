@@ -3,9 +3,14 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 
+#include <process.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "platform/exit_now.hpp"
 #include "platform/platform.hpp"
 
 namespace varnix::platform {
@@ -29,6 +34,13 @@ void initProcess() {
   WSAStartup(MAKEWORD(2, 2), &data);
   // Texts handed to the console and the log are UTF-8.
   SetConsoleOutputCP(CP_UTF8);
+}
+
+void exitNow(int code) {
+  std::fflush(nullptr);
+  // Leaves at once: no static destructors run while other threads still work.
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+  _exit(code);
 }
 
 // Exclusive use: a second launcher must see the port taken, which plain
@@ -59,25 +71,16 @@ std::string socketLocalAddress(int fd) {
   return {};
 }
 
-// The Linux names of the libraries the program loads on demand, mapped to
-// their Windows DLLs.
-void* loadLibrary(const char* name) {
-  std::string_view n(name);
-  if (n.starts_with("libcurl")) {
-    for (const wchar_t* dll : {L"libcurl-x64.dll", L"libcurl.dll", L"libcurl-4.dll"}) {
-      if (HMODULE h = LoadLibraryW(dll)) return reinterpret_cast<void*>(h);
-    }
-    return nullptr;
-  }
-  return reinterpret_cast<void*>(LoadLibraryA(name));
-}
+// A DLL by name (UTF-8), loaded on first use.
+void* loadLibrary(const char* name) { return reinterpret_cast<void*>(LoadLibraryA(name)); }
 
 void* librarySymbol(void* library, const char* name) {
   return library ? reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name)) : nullptr;
 }
 
 namespace {
-DWORD WINAPI runTask(void* arg) {
+// Started through the C runtime so that its per-thread state is set up.
+unsigned __stdcall runTask(void* arg) {
   std::unique_ptr<std::function<void()>> fn(static_cast<std::function<void()>*>(arg));
   (*fn)();
   return 0;
@@ -86,10 +89,11 @@ DWORD WINAPI runTask(void* arg) {
 
 bool startDetachedThread(std::function<void()> fn, size_t stackBytes) {
   auto task = std::make_unique<std::function<void()>>(std::move(fn));
-  HANDLE thread = CreateThread(nullptr, stackBytes, runTask, task.get(), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-  if (!thread) return false;
+  const uintptr_t thread = _beginthreadex(nullptr, static_cast<unsigned>(stackBytes), runTask, task.get(),
+                                         STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (thread == 0) return false;
   task.release();
-  CloseHandle(thread);
+  CloseHandle(reinterpret_cast<HANDLE>(thread));
   return true;
 }
 

@@ -4,14 +4,16 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <thread>
 
 #include "platform/process_id.hpp"
+#include "platform/process_pipes.hpp"
 #include "platform/platform.hpp"
-#include "platform/windows/killjob_windows.hpp"
 #include "platform/windows/text_windows.hpp"
+#include "platform/windows_process_rules.hpp"
 
 namespace varnix::platform {
 
@@ -69,7 +71,11 @@ HANDLE openNull(DWORD access) {
 
 Pid currentProcessId() { return static_cast<Pid>(GetCurrentProcessId()); }
 
-std::expected<Child, std::string> spawn(const SpawnOptions& options) {
+namespace {
+
+// Starts a program; with `withInput`, its standard input is a pipe whose
+// write end the caller gets.
+std::expected<PipedChild, std::string> spawnChild(const SpawnOptions& options, bool withInput) {
   std::wstring commandLine = win::quoteArgument(options.program.wstring());
   for (const auto& a : options.args) commandLine += L" " + win::quoteArgument(win::widen(a));
   std::wstring env = environmentBlock(options.extraEnv);
@@ -82,18 +88,28 @@ std::expected<Child, std::string> spawn(const SpawnOptions& options) {
   }
 
   HANDLE readEnd = nullptr, writeEnd = nullptr;
-  HANDLE nullIn = openNull(GENERIC_READ);
+  HANDLE nullIn = INVALID_HANDLE_VALUE;
+  HANDLE inRead = nullptr, inWrite = nullptr;
+  if (withInput) {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    if (!CreatePipe(&inRead, &inWrite, &sa, 0)) return std::unexpected(win::errorText("pipe"));
+    SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+  } else {
+    nullIn = openNull(GENERIC_READ);
+  }
   HANDLE nullOut = nullptr;
   STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = nullIn;
+  si.hStdInput = withInput ? inRead : nullIn;
   si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   if (options.captureOutput) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) {
-      CloseHandle(nullIn);
+      if (nullIn != INVALID_HANDLE_VALUE) CloseHandle(nullIn);
+      if (inRead) CloseHandle(inRead);
+      if (inWrite) CloseHandle(inWrite);
       return std::unexpected(win::errorText("pipe"));
     }
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
@@ -151,8 +167,10 @@ std::expected<Child, std::string> spawn(const SpawnOptions& options) {
   if (nullIn != INVALID_HANDLE_VALUE) CloseHandle(nullIn);
   if (nullOut && nullOut != INVALID_HANDLE_VALUE) CloseHandle(nullOut);
   if (writeEnd) CloseHandle(writeEnd);
+  if (inRead) CloseHandle(inRead);
   if (!ok) {
     if (readEnd) CloseHandle(readEnd);
+    if (inWrite) CloseHandle(inWrite);
     return std::unexpected(win::errorText(options.program.string(), code));
   }
   CloseHandle(pi.hThread);
@@ -162,9 +180,40 @@ std::expected<Child, std::string> spawn(const SpawnOptions& options) {
     children[pid] = pi.hProcess;
   }
   if (options.tiedToLauncher) addToKillJob(pid);
-  int fd = -1;
-  if (readEnd) fd = _open_osfhandle(reinterpret_cast<intptr_t>(readEnd), _O_RDONLY | _O_BINARY);
-  return Child{pid, fd};
+  PipedChild child{pid, -1, -1};
+  if (readEnd) child.outputFd = _open_osfhandle(reinterpret_cast<intptr_t>(readEnd), _O_RDONLY | _O_BINARY);
+  if (inWrite) child.inputFd = _open_osfhandle(reinterpret_cast<intptr_t>(inWrite), _O_WRONLY | _O_BINARY);
+  return child;
+}
+
+}  // namespace
+
+std::expected<Child, std::string> spawn(const SpawnOptions& options) {
+  auto child = spawnChild(options, false);
+  if (!child) return std::unexpected(child.error());
+  return Child{child->pid, child->outputFd};
+}
+
+std::expected<PipedChild, std::string> spawnWithInput(const SpawnOptions& options) {
+  return spawnChild(options, true);
+}
+
+bool writeAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const int n = _write(fd, data.data(), static_cast<unsigned>(std::min<size_t>(data.size(), 1u << 20)));
+    if (n <= 0) return false;  // the reader is gone
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+long readPipe(int fd, char* buffer, size_t size) {
+  const int n = _read(fd, buffer, static_cast<unsigned>(std::min<size_t>(size, 1u << 20)));
+  return n < 0 ? -1 : n;
+}
+
+void closeFd(int fd) {
+  if (fd >= 0) _close(fd);
 }
 
 std::optional<int> waitChild(Pid pid, std::optional<std::chrono::milliseconds> timeout) {
@@ -194,6 +243,9 @@ std::string readAllAndClose(int fd) {
 void initKillJob() {
   HANDLE job = CreateJobObjectW(nullptr, nullptr);
   if (!job) return;
+  static_assert(sizeof(JOBOBJECT_EXTENDED_LIMIT_INFORMATION) == kExtendedLimitInformationSize);
+  static_assert(JobObjectExtendedLimitInformation == kExtendedLimitInformationClass);
+  static_assert(JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE == kKillOnJobClose);
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION info{};
   info.BasicLimitInformation.LimitFlags = kKillOnJobClose;
   if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &info, sizeof info)) {
@@ -220,34 +272,34 @@ void killProcess(Pid pid) {
 }
 
 void killTree(Pid pid) {
-  if (pid < 1) return;
-  auto child = spawn({.program = "taskkill", .args = {"/F", "/T", "/PID", std::to_string(pid)}, .hidden = true,
-                      .discardOutput = true});
+  auto args = treeKillArguments(pid);
+  if (!args) return;
+  auto child = spawn({.program = "taskkill", .args = std::move(*args), .hidden = true, .discardOutput = true});
   if (child) waitChild(child->pid);
 }
 
 bool processAlive(Pid pid) {
   if (!killJobTakes(pid)) return false;
-  HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
-  if (!h) return GetLastError() != ERROR_INVALID_PARAMETER;  // no such process; anything else may be one we cannot open
-  const bool alive = WaitForSingleObject(h, 0) != WAIT_OBJECT_0;
+  HANDLE h = OpenProcess(kAliveQueryAccess, FALSE, static_cast<DWORD>(pid));
+  if (!h) return aliveAfterOpen(false, GetLastError(), 0);
+  const bool alive = aliveAfterOpen(true, 0, WaitForSingleObject(h, 0));
   CloseHandle(h);
   return alive;
 }
 
 void waitPidExit(Pid pid, std::chrono::milliseconds timeout) {
   if (!killJobTakes(pid)) return;
-  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  HANDLE h = OpenProcess(kSynchronizeAccess, FALSE, static_cast<DWORD>(pid));
   if (!h) return;
-  WaitForSingleObject(h, static_cast<DWORD>(std::max<int64_t>(0, timeout.count())));
+  WaitForSingleObject(h, waitMilliseconds(timeout));
   CloseHandle(h);
 }
 
 void setHighPriority(Pid pid) {
   if (!killJobTakes(pid)) return;
-  HANDLE h = OpenProcess(PROCESS_SET_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  HANDLE h = OpenProcess(kSetInformationAccess, FALSE, static_cast<DWORD>(pid));
   if (!h) return;
-  SetPriorityClass(h, HIGH_PRIORITY_CLASS);
+  SetPriorityClass(h, kHighPriorityClass);
   CloseHandle(h);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/game_start.hpp"
 #include "platform/system_info.hpp"
 #include "platform/windows/text_windows.hpp"
+#include "host_settings_build.hpp"
 
 namespace varnix::platform {
 
@@ -48,6 +49,10 @@ bool looksLikeProgram(std::string_view head) { return head.starts_with("MZ"); }
 std::expected<void, std::string> makeRunnable(const std::filesystem::path&) { return {}; }
 
 std::string beamMPLauncherFile() { return kWindowsBeamMPLauncherFile; }
+
+ServerProgram beamMPServerProgram() {
+  return {VRNX_SERVER_ASSET_WINDOWS, VRNX_SERVER_FILE_WINDOWS, VRNX_SERVER_SHA256_WINDOWS};
+}
 
 std::string currentUserName() {
   wchar_t name[257];

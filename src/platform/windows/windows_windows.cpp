@@ -11,6 +11,7 @@
 
 #include "platform/platform.hpp"
 #include "platform/windows/text_windows.hpp"
+#include "platform/windows_window_steps.hpp"
 
 namespace varnix::platform {
 
@@ -102,11 +103,12 @@ void forceForeground(WindowId w, bool topmost) {
   HWND front = GetForegroundWindow();
   const DWORD self = GetCurrentThreadId();
   const DWORD other = front ? GetWindowThreadProcessId(front, nullptr) : 0;
-  const bool attached = other != 0 && other != self && AttachThreadInput(self, other, TRUE);
+  const ForegroundSteps steps = foregroundSteps(self, other, IsIconic(H(w)) != 0, topmost);
+  const bool attached = steps.attachInput && AttachThreadInput(self, other, TRUE);
   keybd_event(VK_MENU, 0, 0, 0);
   keybd_event(VK_MENU, 0, KEYEVENTF_KEYUP, 0);
-  if (IsIconic(H(w))) ShowWindow(H(w), SW_RESTORE);
-  SetWindowPos(H(w), topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+  if (steps.restore) ShowWindow(H(w), SW_RESTORE);
+  SetWindowPos(H(w), reinterpret_cast<HWND>(steps.insertAfter), 0, 0, 0, 0, kForegroundPosFlags);
   BringWindowToTop(H(w));
   SetForegroundWindow(H(w));
   if (attached) AttachThreadInput(self, other, FALSE);
@@ -144,12 +146,7 @@ void brandWindow(WindowId w) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   const auto program = programPath();
   if (program.empty()) return;
-  const std::string exe = program.string();
-  const std::string set = "9F4C2855-9F79-4B39-A8D0-E1D42DE1D5F3";
-  setWindowProps(w, {{set, 2, "\"" + exe + "\""},
-                     {set, 4, "Varnix.drive"},
-                     {set, 3, exe + ",0"},
-                     {set, 5, "Varnix.drive.Launcher"}});
+  setWindowProps(w, launcherTaskbarProperties(win::narrow(program.wstring())));
   HICON large = nullptr, small = nullptr;
   ExtractIconExW(program.wstring().c_str(), 0, &large, &small, 1);
   if (small) SendMessageW(H(w), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));

@@ -1,0 +1,14 @@
+#pragma once
+// A path as UTF-8 text, for libraries that take file names as UTF-8 (libzip
+// on every system). path::string() would give the ANSI code page on Windows.
+#include <filesystem>
+#include <string>
+
+namespace varnix {
+
+inline std::string utf8Path(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+}  // namespace varnix
