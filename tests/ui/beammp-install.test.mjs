@@ -26,7 +26,7 @@ test('an installer beside the launcher is started and the page unlocks', async (
   // The stand-in installer puts the BeamMP client where the launcher looks for
   // it ($HOME of the launcher under test) and records that it ran.
   const installer = path.join(bin, 'BeamMP_Installer.exe');
-  await writeFile(installer, '#!/bin/sh\nid -u > "$(dirname "$0")/ran"\nmkdir -p "$HOME/BeamMP-Launcher"\n'
+  await writeFile(installer, '#!/bin/sh\nid -u > "$(dirname "$0")/ran.tmp"\nmv "$(dirname "$0")/ran.tmp" "$(dirname "$0")/ran"\nmkdir -p "$HOME/BeamMP-Launcher"\n'
     + 'sleep 1\nprintf "#!/bin/sh\\n" > "$HOME/BeamMP-Launcher/BeamMP-Launcher"\n');
   await chmod(installer, 0o755);
   const launcher = await start({ program });

@@ -255,4 +255,5 @@ keine http-Adresse|not an http address|pas une adresse http|не http-адрес
 Router antwortet mit #|Router answers with #|Le routeur répond #|Роутер отвечает #
 Dein Router hat keine öffentliche IP (Doppel-NAT / CGNAT)|Your router has no public IP (double NAT / CGNAT)|Ton routeur n'a pas d'IP publique (double NAT / CGNAT)|У твоего роутера нет публичного IP (двойной NAT / CGNAT)
 Freunde über das Internet kommen evtl. nicht rein.|Friends may not get in over the internet.|Tes amis ne pourront peut-être pas entrer via Internet.|Друзья из интернета, возможно, не смогут подключиться.
+BeamMP ist nicht installiert.|BeamMP is not installed.|BeamMP n'est pas installé.|BeamMP не установлен.
 `;

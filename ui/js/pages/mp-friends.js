@@ -153,7 +153,7 @@ export function friendsCards({ career = false } = {}) {
       const p = Math.max(0, Math.min(1, Number(st.progress) || 0));
       hostBody.append(el('div', { class: 'bar' }, el('i', { style: { width: `${Math.round(p * 100)}%` } })));
     }
-    if (phase === 'error' && st.error) hostBody.append(el('div', { class: 'notice notice-err' }, ...serverText(st.error)));
+    if (phase === 'error' && st.error) hostBody.append(el('div', { class: 'notice notice-err' }, el('span', {}, ...serverText(st.error))));
 
     if (phase === 'running') {
       const code = st.code || st.lanCode || '';
@@ -169,7 +169,7 @@ export function friendsCards({ career = false } = {}) {
               ...(st.upnpMsg ? serverText(st.upnpMsg) : [el('span', {}, 'Port 30814 ggf. im Router weiterleiten.')])),
           st.lanCode && st.lanCode !== code ? el('div', {}, el('span', {}, 'LAN-Code'), ' ', el('button', { class: 'code small', type: 'button', on: { click: () => copyText(st.lanCode) } }, st.lanCode)) : ''),
         st.keyHint ? el('div', { class: 'notice notice-warn' }, KEY_HINT) : '',
-        st.playError ? el('div', { class: 'notice notice-err' }, el('span', {}, 'Start fehlgeschlagen'), ': ', ...serverText(st.playError)) : '',
+        st.playError ? el('div', { class: 'notice notice-err' }, el('span', {}, el('span', {}, 'Start fehlgeschlagen'), ': ', ...serverText(st.playError))) : '',
       );
     }
 
