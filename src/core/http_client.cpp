@@ -26,6 +26,7 @@ struct BodyTarget {
   bool tooLarge = false;
   bool sinkRefused = false;
   int64_t reported = -1;  // the progress last reported
+  bool lengthReported = false;
 };
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
@@ -40,6 +41,14 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     long status = 0;
     t->api->easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 200 && status < 300) {
+      // The announced length reaches the progress before the first piece
+      // does, so no one watching sees bytes arriving with the total unknown.
+      if (t->req->onProgress && !t->lengthReported) {
+        t->lengthReported = true;
+        curl_off_t length = -1;
+        t->api->easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        if (length > 0) t->req->onProgress(0, static_cast<int64_t>(length));
+      }
       if (!t->req->onBody(std::string_view(data, n))) {
         t->sinkRefused = true;
         return 0;
