@@ -20,13 +20,15 @@
 #include "mods/moddb.hpp"
 #include "platform/platform.hpp"
 
+#include "bench_support.hpp"
+
 using namespace std::chrono;
 using namespace varnix;
 namespace fs = std::filesystem;
 
 namespace {
 
-double msSince(steady_clock::time_point t0) { return duration<double, std::milli>(steady_clock::now() - t0).count(); }
+using bench::msSince;
 
 std::string statusField(platform::Pid pid, const std::string& field) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");

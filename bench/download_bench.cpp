@@ -24,26 +24,18 @@
 #include "core/files.hpp"
 #include "platform/platform.hpp"
 
+#include "bench_support.hpp"
+
 using namespace std::chrono;
 using namespace varnix;
 namespace fs = std::filesystem;
 
 namespace {
 
+using bench::median;
+using bench::residentKB;
+
 constexpr int64_t kBytes = int64_t(200) << 20;
-
-long residentKB() {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
-  }
-  return -1;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 
 double mbPerSecond(steady_clock::time_point t0) {
   return double(kBytes) / (1 << 20) / duration<double>(steady_clock::now() - t0).count();

@@ -18,13 +18,15 @@
 #include "mods/moddb.hpp"
 #include "platform/platform.hpp"
 
+#include "bench_support.hpp"
+
 using namespace std::chrono;
 using namespace varnix;
 namespace fs = std::filesystem;
 
 namespace {
 
-double msSince(steady_clock::time_point t0) { return duration<double, std::milli>(steady_clock::now() - t0).count(); }
+using bench::msSince;
 
 template <class F>
 double medianMs(int runs, F&& f) {

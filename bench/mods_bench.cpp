@@ -27,26 +27,16 @@
 #include "core/http_client.hpp"
 #include "platform/platform.hpp"
 
+#include "bench_support.hpp"
+
 using namespace std::chrono;
 using namespace varnix;
 namespace fs = std::filesystem;
 
 namespace {
 
-double msSince(steady_clock::time_point t0) { return duration<double, std::milli>(steady_clock::now() - t0).count(); }
-
-long residentKB(platform::Pid pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
-  }
-  return -1;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
+using bench::median;
+using bench::msSince;
 
 void put16(std::string& s, uint32_t v) { s.push_back(char(v & 255)); s.push_back(char((v >> 8) & 255)); }
 void put32(std::string& s, uint32_t v) { put16(s, v & 0xFFFF); put16(s, v >> 16); }
@@ -191,12 +181,12 @@ int main(int argc, char** argv) {
 
   // A 1 GB upload, streamed from here without holding it.
   StreamedZip zip{.size = uint64_t(1) << 30};
-  const long before = residentKB(launcher->pid);
+  const long before = bench::residentKB(std::to_string(launcher->pid));
   std::atomic<long> peak{before};
   std::atomic<bool> uploading{true};
   std::thread sampler([&] {
     while (uploading) {
-      peak = std::max(peak.load(), residentKB(launcher->pid));
+      peak = std::max(peak.load(), bench::residentKB(std::to_string(launcher->pid)));
       std::this_thread::sleep_for(milliseconds(20));
     }
   });

@@ -20,18 +20,17 @@
 #include "core/http_client.hpp"
 #include "platform/platform.hpp"
 
+#include "bench_support.hpp"
+
 using namespace std::chrono;
 using namespace varnix;
 namespace fs = std::filesystem;
 
 namespace {
 
-double ms(steady_clock::duration d) { return duration<double, std::milli>(d).count(); }
+using bench::median;
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+double ms(steady_clock::duration d) { return duration<double, std::milli>(d).count(); }
 
 int freePortGuess(int round) { return 47900 + round; }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 
+#include "steam_fixture.hpp"
 #include "test_support.hpp"
 
 namespace varnix {
@@ -14,16 +15,8 @@ namespace fs = std::filesystem;
 
 using test::touch;
 
-void makeGameFolder(const fs::path& folder) { fs::create_directories(folder / "content" / "vehicles"); }
-
-std::string vdfFor(const std::vector<std::string>& libraries) {
-  std::string vdf = "\"libraryfolders\"\n{\n";
-  for (size_t i = 0; i < libraries.size(); ++i) {
-    vdf +=
-        "\t\"" + std::to_string(i) + "\"\n\t{\n\t\t\"path\"\t\t\"" + libraries[i] + "\"\n\t\t\"label\"\t\t\"\"\n\t}\n";
-  }
-  return vdf + "}\n";
-}
+using test::makeGameFolder;
+using test::vdfFor;
 
 // ---- the places of each system ----
 
