@@ -108,10 +108,12 @@ int main(int argc, char** argv) {
                                             "deny 0-65535 0.0.0.0/0 0-65535\n";
   platform::SpawnOptions daemon;
   const fs::path daemonLog = work / "miniupnpd.log";
-  // Its output goes to a file the helper reads to see it listening.
+  // Its output goes to a file the helper reads to see it listening. A pid
+  // file of its own: with the default one a second daemon (another test at
+  // the same time, in its own namespace) believes it is already running.
   daemon.program = "/bin/sh";
-  daemon.args = {"-c", "exec miniupnpd -f '" + (work / "miniupnpd.conf").string() + "' -d >'" + daemonLog.string() +
-                           "' 2>&1"};
+  daemon.args = {"-c", "exec miniupnpd -f '" + (work / "miniupnpd.conf").string() + "' -P '" +
+                           (work / "miniupnpd.pid").string() + "' -d >'" + daemonLog.string() + "' 2>&1"};
   auto child = platform::spawn(daemon);
   if (!child) return skip("miniupnpd does not start: " + child.error());
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
