@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -151,32 +152,30 @@ void showRouter(const RouterSetup& router) {
   });
 }
 
+// A download the card shows: its message from the start, then its progress.
+std::function<void()> showDownload(const char* msg) {
+  return [msg] {
+    hostSet([msg](HostState& s) {
+      s.Phase = "download";
+      s.Msg = msg;
+      s.Progress = 0;
+    });
+  };
+}
+
+void showProgress(double p) {
+  hostSet([p](HostState& s) { s.Progress = p; });
+}
+
 std::expected<void, std::string> runHostServer(const HostStart& start, const Level& level) {
   HostHooks& hooks = hostHooks();
-  auto ready = ensureServerExe(
-      [] {
-        hostSet([](HostState& s) {
-          s.Phase = "download";
-          s.Msg = "BeamMP-Server wird heruntergeladen …";
-          s.Progress = 0;
-        });
-      },
-      [](double p) { hostSet([p](HostState& s) { s.Progress = p; }); });
+  auto ready = ensureServerExe(showDownload("BeamMP-Server wird heruntergeladen …"), showProgress);
   if (!ready) return std::unexpected("BeamMP-Server konnte nicht geladen werden: " + ready.error());
 
   const fs::path dir = serverDir();
   const std::string resources = start.career ? "ResourcesCareer" : "Resources";
   if (start.career) {
-    auto career = ensureCareerMP(
-        dir / resources,
-        [] {
-          hostSet([](HostState& s) {
-            s.Phase = "download";
-            s.Msg = "CareerMP wird heruntergeladen …";
-            s.Progress = 0;
-          });
-        },
-        [](double p) { hostSet([p](HostState& s) { s.Progress = p; }); });
+    auto career = ensureCareerMP(dir / resources, showDownload("CareerMP wird heruntergeladen …"), showProgress);
     if (!career) return std::unexpected("CareerMP konnte nicht geladen werden: " + career.error());
   }
   std::error_code ec;
