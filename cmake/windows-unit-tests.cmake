@@ -16,11 +16,13 @@ set(VARNIX_LINUX_ONLY_TESTS
   # set the process environment with POSIX calls
   src/catalogue/catalogue_concurrency_test.cpp src/ingame/bridge_test.cpp src/ingame/overlay_files_test.cpp
   src/launch/game_watch_test.cpp src/mods/mods_api_test.cpp src/mods/repo_test.cpp
-  src/multiplayer/server_files_test.cpp src/multiplayer/server_list_test.cpp
+  src/multiplayer/server_files_test.cpp src/multiplayer/server_list_test.cpp src/multiplayer/career_mp_test.cpp
   # OpenSSL, LuaJIT or raw sockets of the test itself
   src/core/download_test.cpp src/update/update_test.cpp src/core/server_test.cpp src/launch/lua_builders_test.cpp
   # POSIX file modes and paths
   src/core/settings_test.cpp src/services/setup_test.cpp
+  # inodes and file systems of the test folder
+  src/multiplayer/map_mod_test.cpp
 )
 foreach(name IN LISTS VARNIX_LINUX_ONLY_TESTS)
   list(FILTER VARNIX_WINDOWS_UNIT_TESTS EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${name}$")
@@ -31,6 +33,16 @@ target_include_directories(varnix_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(varnix_tests PRIVATE varnix varnix_fake_install GTest::gtest GTest::gtest_main)
 # A console program: the tests write to standard output.
 set_target_properties(varnix_tests PROPERTIES WIN32_EXECUTABLE OFF)
+# The test files are compiled on every fresh machine and run once: without
+# optimisation, and with the headers nearly all of them include compiled once.
+target_compile_options(varnix_tests PRIVATE -O0)
+# Without optimisation each file keeps its own copy of the C++23 inline
+# std::type_info::operator==, which MinGW's libstdc++.a also defines outside
+# a COMDAT section; the copies are the same function.
+target_link_options(varnix_tests PRIVATE -Wl,--allow-multiple-definition)
+target_precompile_headers(varnix_tests PRIVATE <gtest/gtest.h> <chrono> <expected> <filesystem> <functional> <map>
+  <optional> <string> <thread> <vector> "${CMAKE_SOURCE_DIR}/tests/test_support.hpp"
+  "${CMAKE_SOURCE_DIR}/src/core/files.hpp")
 
 # One run of the whole binary (one Wine start); a Wine prefix of its own in
 # the build folder, made on the first run and reused. Wine's crash handler

@@ -45,6 +45,15 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ec);
 }
 
+bool symlinksWork(const fs::path& dir) {
+  std::error_code ec;
+  const fs::path link = dir / ".symlink-probe";
+  fs::create_symlink(dir, link, ec);
+  if (ec) return false;
+  fs::remove(link, ec);
+  return true;
+}
+
 void touch(const fs::path& file, const std::string& text) {
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << text;

@@ -11,6 +11,7 @@
 
 #include "core/http_client.hpp"
 #include "platform/platform.hpp"
+#include "platform/system_info.hpp"
 
 namespace varnix::test {
 
@@ -25,6 +26,14 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// Whether the tests run on Windows, where POSIX file modes and folder names
+// that differ only in letter case do not exist.
+inline bool onWindows() { return platform::systemName().starts_with("windows/"); }
+
+// Whether symbolic links can be made below `dir` (not under Wine, nor for a
+// Windows user without the right to make them).
+bool symlinksWork(const std::filesystem::path& dir);
 
 // Writes a file, creating its folders.
 void touch(const std::filesystem::path& file, const std::string& text = "");

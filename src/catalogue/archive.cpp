@@ -3,6 +3,9 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -12,6 +15,8 @@
 #include <fmt/format.h>
 
 #include "core/log.hpp"
+#include "core/path_text.hpp"
+#include "platform/stdio_file.hpp"
 
 namespace varnix {
 
@@ -117,8 +122,15 @@ std::expected<std::shared_ptr<Archive>, std::string> openFile(const std::string&
   if (stamp.size == 0) return std::unexpected(fmt::format("{}: {}", path, kNotZip));
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* source = zip_source_file_create(path.c_str(), 0, stamp.size, &error);
-  if (!source) return std::unexpected(fmt::format("{}: {}", path, errorText(&error)));
+  // Through a stream of our own, which lets an install replace the file while
+  // it is open here on every system.
+  std::FILE* file = platform::openStdioFile(pathFromUtf8(path), "rb");
+  if (!file) return std::unexpected(fmt::format("{}: Can't open file: {}", path, std::strerror(errno)));
+  zip_source_t* source = zip_source_filep_create(file, 0, stamp.size, &error);
+  if (!source) {
+    std::fclose(file);
+    return std::unexpected(fmt::format("{}: {}", path, errorText(&error)));
+  }
   zip_error_fini(&error);
   auto archive = openOver(source, std::make_unique<ZipReader>());
   if (!archive) return std::unexpected(fmt::format("{}: {}", path, archive.error()));

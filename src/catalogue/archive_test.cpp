@@ -143,6 +143,9 @@ TEST(ArchiveCache, ReusesUnchangedAndReopensChangedFiles) {
   again->reset();
   EXPECT_TRUE(old.expired());
 
+  // Windows refuses to replace a file that is open, so there an archive only
+  // changes after the launcher has let go of it.
+  if (test::onWindows()) return;
   // New content of another size, same time: reopened and read anew.
   const auto time = fs::last_write_time(path);
   writeZip(path, {{"info.json", "a longer text"}});

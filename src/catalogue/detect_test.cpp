@@ -116,7 +116,7 @@ TEST(Detect, GamePathOrder) {
   fs::create_directories(in.gamePathSetting);
 
   // A settings path without content/vehicles is ignored.
-  EXPECT_EQ(detectGamePath(in), (library / "steamapps/common/BeamNG.drive").string());
+  EXPECT_EQ(fs::path(detectGamePath(in)), library / "steamapps/common/BeamNG.drive");
   // VRNX_GAMEPATH comes before every Steam library.
   in.env["VRNX_GAMEPATH"] = fromEnv.string();
   EXPECT_EQ(detectGamePath(in), fromEnv.string());
@@ -175,7 +175,8 @@ TEST(Detect, UserFolderFromStartupIni) {
     makeGameFolder(game);
     touch(game / "startup.ini", c.ini);
     for (const auto& f : c.folders) fs::create_directories(dir / f);
-    EXPECT_EQ(userPathFromStartupIni(game), c.expected.empty() ? "" : (dir / c.expected).string());
+    // Compared as paths: Windows joins with "\\" what the file names with "/".
+    EXPECT_EQ(fs::path(userPathFromStartupIni(game)), c.expected.empty() ? fs::path() : dir / c.expected);
   }
   {
     test::TempDir dir;
@@ -196,15 +197,15 @@ TEST(Detect, UserFolderOrder) {
   in.places.userFolderBases = {base};
 
   // Byte order: 0.9 sorts after 0.31; files and non-version folders don't count.
-  EXPECT_EQ(userPath(in), (base / "BeamNG.drive/0.9").string());
+  EXPECT_EQ(fs::path(userPath(in)), base / "BeamNG.drive/0.9");
   fs::create_directories(base / "BeamNG/BeamNG.drive/current");
-  EXPECT_EQ(userPath(in), (base / "BeamNG/BeamNG.drive/current").string());
+  EXPECT_EQ(fs::path(userPath(in)), base / "BeamNG/BeamNG.drive/current");
 
   fs::create_directories(dir / "game");
   fs::create_directories(dir / "ini-user");
   touch(dir / "game/startup.ini", "UserPath=../ini-user\n");
   in.knownGameFolder = (dir / "game").string();
-  EXPECT_EQ(userPath(in), (dir / "game/../ini-user").string());
+  EXPECT_EQ(fs::path(userPath(in)), dir / "game/../ini-user");
 
   fs::create_directories(dir / "env-user");
   in.env["VRNX_USERPATH"] = (dir / "env-user").string();

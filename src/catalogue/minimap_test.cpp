@@ -133,8 +133,10 @@ TEST(MinimapCache, SecondBuildReadsTheFileAndAChangedArchiveRebuilds) {
   ASSERT_TRUE(archive);
   const fs::path file = dir / "cache" / minimapCacheName((*archive)->Key(), level.ID);
   ASSERT_TRUE(fs::exists(file));
-  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  if (!test::onWindows()) {
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  }
   auto text = readFile(file);
   ASSERT_TRUE(text);
   EXPECT_EQ(*text, minimapJson(*first).dump());

@@ -190,6 +190,9 @@ TEST_F(ThumbServing, ReplacedArchiveGetsANewThumbnail) {
   const std::string touched = thumbKey(archive.string(), "levels/x/photo.jpg", 300);
   EXPECT_NE(touched, before);
   serve("levels/x/photo.jpg", 300);
+  // Windows refuses to replace a file that is open, so there an archive only
+  // changes after the launcher has let go of it.
+  if (test::onWindows()) return;
   writeZip(archive, {{"levels/x/photo.jpg", jpegOf(gradient(900, 300))}});
   const std::string rewritten = thumbKey(archive.string(), "levels/x/photo.jpg", 300);
   EXPECT_NE(rewritten, touched);

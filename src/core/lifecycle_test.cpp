@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/platform.hpp"
+
 namespace varnix {
 namespace {
 
@@ -67,7 +69,8 @@ TEST(BrowserWindow, Arguments) {
   EXPECT_EQ(args[3], "--window-position=0,0");
   EXPECT_EQ(args[4], "--start-maximized");
   EXPECT_EQ(args[18], "--ignore-gpu-blocklist");
-  EXPECT_EQ(args[19], "--ozone-platform=x11");
+  // Then what this system's browser needs (X11 on Linux, nothing on Windows).
+  EXPECT_EQ(std::vector<std::string>(args.begin() + 19, args.end()), platform::browserPlatformArgs());
   EXPECT_EQ(browserArgs("u", "p", {0, 1080})[2], "--window-size=1480,900");
 }
 

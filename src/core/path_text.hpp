@@ -3,12 +3,18 @@
 // on every system). path::string() would give the ANSI code page on Windows.
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace varnix {
 
 inline std::string utf8Path(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());
+}
+
+// The path named by UTF-8 text.
+inline std::filesystem::path pathFromUtf8(std::string_view text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
 }  // namespace varnix

@@ -54,6 +54,8 @@ void setTime(const fs::path& p, int64_t unixSeconds) {
 }
 
 TEST(CareerListing, FoldersSlotsAndOrder) {
+  // Folder times cannot be set through the C runtime on Windows.
+  if (test::onWindows()) GTEST_SKIP() << "sets folder times";
   test::TempDir dir;
   const auto dirs = careerDirs(dir.path());
   ASSERT_EQ(dirs.size(), 2u);
@@ -98,6 +100,7 @@ TEST(CareerListing, FoldersSlotsAndOrder) {
 }
 
 TEST(CareerListing, OneFolderHoldsTwoSpellings) {
+  if (test::onWindows()) GTEST_SKIP() << "folder names that differ only in case";
   test::TempDir dir;
   const auto dirs = careerDirs(dir.path());
   test::touch(dirs[0] / "test/autosave1/a.json", "{}");

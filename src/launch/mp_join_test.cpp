@@ -157,6 +157,7 @@ TEST_F(BeamMPReadyWait, TheOldPhraseWithAFreshDateDoesNotEndTheWait) {
 }
 
 TEST(BeamMPBridge, StoppingEndsTheProcessAndItsChildren) {
+  if (test::onWindows()) GTEST_SKIP() << "needs a POSIX shell to start a process tree";
   test::TempDir dir;
   auto child = platform::spawn({.program = "/bin/sh",
                                 .args = {"-c", "sleep 300 & echo $! > " + (dir / "child").string() + "; sleep 300"},

@@ -143,9 +143,13 @@ TEST_F(ModChanges, DeleteNeverLeavesTheModsFolder) {
   touch(dir_ / "outside/dir.zip/keep.txt", "keep");
   touch(mods / "ok.zip", "x");
   fs::create_directories(mods / "unpacked");
-  fs::create_directory_symlink(dir_ / "outside", mods / "linked");
-  fs::create_directory_symlink(dir_ / "outside", mods / "unpacked/escape");
-  const std::string abs = (dir_ / "victim.zip").string();
+  // Links to a folder outside, where this system lets the test make them.
+  const bool links = test::symlinksWork(dir_.path());
+  if (links) {
+    fs::create_directory_symlink(dir_ / "outside", mods / "linked");
+    fs::create_directory_symlink(dir_ / "outside", mods / "unpacked/escape");
+  }
+  const std::string abs = (dir_ / "victim.zip").generic_string();  // no "\\" to escape in JSON
   touch(mods / "db.json", R"({"mods":{
     "up":{"fullpath":"/mods/../victim.zip"},
     "up2":{"fullpath":"/mods/../../victim.zip"},
@@ -168,19 +172,30 @@ TEST_F(ModChanges, DeleteNeverLeavesTheModsFolder) {
   struct PathCase {
     const char* file;
     bool ok;
+    bool throughLink = false;
   };
   const std::vector<PathCase> cases = {
-      {"ok.zip", true},          {"repo/x.zip", true},         {"unpacked/folder", true},
-      {"unpacked/escape", true},  // the link itself is inside; removing it removes the link
-      {"../victim.zip", false},  {"..\\victim.zip", false},    {"repo/../../victim.zip", false},
-      {"/etc/passwd", false},    {"\\etc\\passwd", false},     {"linked/dir.zip", false},
-      {".", false},              {"..", false},                {"", false},
-      {"unpacked/escape/dir.zip", false},
+      {"ok.zip", true},
+      {"repo/x.zip", true},
+      {"unpacked/folder", true},
+      {"unpacked/escape", true, true},  // the link itself is inside; removing it removes the link
+      {"../victim.zip", false},
+      {"..\\victim.zip", false},
+      {"repo/../../victim.zip", false},
+      {"/etc/passwd", false},
+      {"\\etc\\passwd", false},
+      {"linked/dir.zip", false, true},
+      {".", false},
+      {"..", false},
+      {"", false},
+      {"unpacked/escape/dir.zip", false, true},
   };
   for (const auto& c : cases) {
+    if (c.throughLink && !links) continue;
     auto full = modPathInside(mods, c.file);
     EXPECT_EQ(full.has_value(), c.ok) << c.file << " -> " << (full ? full->string() : full.error());
   }
+  if (!links) return;
   // An unpacked mod that is a link to a folder elsewhere: only the link goes.
   touch(mods / "db.json", R"({"mods":{"escape":{"fullpath":"/mods/unpacked/escape/"}}})");
   ASSERT_TRUE(deleteMod(mods, "escape"));

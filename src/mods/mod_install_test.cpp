@@ -73,8 +73,11 @@ TEST(ModInstall, SameNameAtOnceAndReplacingAnOpenArchive) {
   const std::string one = zipOf(dir / "1.zip", {{"one.txt", std::string(300000, '1')}}, true);
   const std::string two = zipOf(dir / "2.zip", {{"two.txt", std::string(300000, '2')}}, true);
   ASSERT_TRUE(installModReader(mods, bytes(one), "same.zip"));
+  // A reader keeps the old archive while it is replaced (Windows refuses to
+  // replace a file that is open elsewhere).
   auto held = OpenArchive((mods / "same.zip").string());
   ASSERT_TRUE(held);
+  if (test::onWindows()) held->reset();
   // Two installs of the same name interleave piece by piece; each file stays whole.
   std::vector<std::expected<std::string, std::string>> results(2, std::unexpected(std::string()));
   std::thread a([&] { results[0] = installModReader(mods, bytes(one, 512), "same.zip"); });

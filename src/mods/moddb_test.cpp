@@ -118,7 +118,7 @@ TEST(ListMods, WithoutRegisterEverythingOnDiskIsNewAndActive) {
     EXPECT_FALSE(m.InDB);
   }
   EXPECT_EQ(activeModZips(dir.path()),
-            (std::vector<std::string>{(dir / "repo/A_Repo-Mod.ZIP").string(), (dir / "b_mod.zip").string()}));
+            (std::vector<std::string>{(dir / "repo" / "A_Repo-Mod.ZIP").string(), (dir / "b_mod.zip").string()}));
 }
 
 TEST(ListMods, RegisterMergedWithDisk) {
@@ -176,7 +176,7 @@ TEST(ListMods, RegisterMergedWithDisk) {
   EXPECT_EQ(byName(*mods, "mp")->File, "multiplayer/mp.zip");
 
   EXPECT_EQ(activeModZips(dir.path()),
-            (std::vector<std::string>{(dir / "multiplayer/mp.zip").string(), (dir / "repo/repo_mod.zip").string(),
+            (std::vector<std::string>{(dir / "multiplayer" / "mp.zip").string(), (dir / "repo" / "repo_mod.zip").string(),
                                       (dir / "strfalse.zip").string(), (dir / "Cool_Mod.ZIP").string()}));
 }
 

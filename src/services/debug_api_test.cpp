@@ -20,13 +20,18 @@ class DebugFiles : public ::testing::Test {
     test::touch(user_ / "settings" / "settings.json", "{\"findme\": true}\n");
     test::touch(dir_ / "secret.txt", "findme outside\n");
     fs::create_directories(game_ / "empty");
-    fs::create_symlink(dir_ / "secret.txt", game_ / "lua" / "link.lua");
-    fs::create_directory_symlink(dir_.path(), game_ / "up");
+    // Links to a file and a folder outside, where this system lets the test make them.
+    links_ = test::symlinksWork(dir_.path());
+    if (links_) {
+      fs::create_symlink(dir_ / "secret.txt", game_ / "lua" / "link.lua");
+      fs::create_directory_symlink(dir_.path(), game_ / "up");
+    }
   }
   std::optional<DebugPath> resolve(const std::string& p) { return resolveDebugPath(game_.string(), user_.string(), p); }
 
   test::TempDir dir_;
   fs::path game_, user_;
+  bool links_ = false;
 };
 
 TEST_F(DebugFiles, SwitchIsOnOnlyWithTheExactWordOn) {
@@ -43,6 +48,7 @@ TEST_F(DebugFiles, PathsStayInsideTheirBaseWithLinksResolved) {
   struct Case {
     std::string p;
     std::optional<fs::path> want;
+    bool throughLink = false;
   };
   const std::vector<Case> cases = {
       {"", game_},
@@ -58,11 +64,12 @@ TEST_F(DebugFiles, PathsStayInsideTheirBaseWithLinksResolved) {
       {"user:../secret.txt", std::nullopt},
       {"user:..\\game\\readme.txt", std::nullopt},
       {"/etc/passwd", std::nullopt},
-      {"lua/link.lua", std::nullopt},       // a link to a file outside
-      {"up/secret.txt", std::nullopt},      // through a linked folder
-      {"up", std::nullopt},
+      {"lua/link.lua", std::nullopt, true},   // a link to a file outside
+      {"up/secret.txt", std::nullopt, true},  // through a linked folder
+      {"up", std::nullopt, true},
   };
   for (const auto& c : cases) {
+    if (c.throughLink && !links_) continue;
     auto got = resolve(c.p);
     if (!c.want) {
       EXPECT_FALSE(got) << c.p << " -> " << (got ? got->path.string() : "");
@@ -107,7 +114,9 @@ TEST_F(DebugFiles, ReadAndListAnswerWhatExists) {
   EXPECT_FALSE(debugRead(*resolve("missing.txt"), 1, 1));
 
   auto names = debugList(*resolve(""));
-  EXPECT_EQ(names, (std::vector<std::string>{"empty/", "lua/", "readme.txt 29", "up", "wide.txt 2500"}));
+  std::vector<std::string> want{"empty/", "lua/", "readme.txt 29", "wide.txt 2500"};
+  if (links_) want.insert(want.begin() + 3, "up");
+  EXPECT_EQ(names, want);
   EXPECT_TRUE(debugList(*resolve("empty")).empty());
 }
 

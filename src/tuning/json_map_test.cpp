@@ -72,8 +72,10 @@ TEST(JsonMap, RoundTripKeepsNumberTextsAndSortsKeys) {
   ASSERT_TRUE(again);
   ASSERT_TRUE(writeJSONMap(dir / "again.json", *again));
   EXPECT_EQ(slurp(dir / "again.json"), slurp(file)) << "read and written again, byte for byte";
-  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  if (!test::onWindows()) {
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  }
 }
 
 TEST(JsonMap, RewriteKeepsTheOldBytesAsBackup) {

@@ -189,6 +189,7 @@ TEST_F(Bin64, BodyMembersOfTheWrongTypeAreLeftOut) {
 }
 
 TEST_F(Bin64, NativeLinuxGameHasNoReshade) {
+  if (test::onWindows()) GTEST_SKIP() << "the Linux game exists only on Linux";
   touch(game / "BinLinux" / "BeamNG.drive.x64", "");
   touch(bin / "ReShade.ini", "");
   touch(bin / "dxgi.dll", "");

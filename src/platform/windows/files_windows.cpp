@@ -1,5 +1,7 @@
 // Files on Windows: whole-file and streamed writes with a flush to the disk,
 // one-step replacement, read-only mappings.
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cstdlib>
@@ -216,8 +218,41 @@ std::filesystem::path userConfigDir() {
 namespace varnix::platform {
 
 std::FILE* openStdioFile(const std::filesystem::path& path, const char* mode) {
-  const std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
-  return _wfopen(path.c_str(), wideMode.c_str());
+  // Opened with every sharing right, as files are on Linux: a mod archive the
+  // launcher reads must not stop an install from replacing it in one step.
+  const std::string_view m(mode);
+  const bool plus = m.find('+') != std::string_view::npos;
+  DWORD access = 0, disposition = OPEN_EXISTING;
+  int flags = m.find('b') != std::string_view::npos ? _O_BINARY : _O_TEXT;
+  switch (m.empty() ? 'r' : m[0]) {
+    case 'r':
+      access = GENERIC_READ | (plus ? GENERIC_WRITE : 0);
+      flags |= plus ? _O_RDWR : _O_RDONLY;
+      break;
+    case 'w':
+      access = GENERIC_WRITE | (plus ? GENERIC_READ : 0);
+      disposition = CREATE_ALWAYS;
+      flags |= plus ? _O_RDWR : _O_WRONLY;
+      break;
+    case 'a':
+      access = FILE_APPEND_DATA | (plus ? GENERIC_READ : 0);
+      disposition = OPEN_ALWAYS;
+      flags |= (plus ? _O_RDWR : _O_WRONLY) | _O_APPEND;
+      break;
+    default:
+      return nullptr;
+  }
+  HANDLE h = CreateFileW(win::widePath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), flags);
+  if (fd < 0) {
+    CloseHandle(h);
+    return nullptr;
+  }
+  std::FILE* f = _fdopen(fd, mode);
+  if (!f) _close(fd);
+  return f;
 }
 
 }  // namespace varnix::platform
