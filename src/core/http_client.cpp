@@ -8,6 +8,7 @@
 #include "core/files.hpp"
 
 #include "platform/curl_api.hpp"
+#include "platform/system_info.hpp"
 
 namespace varnix {
 
@@ -76,8 +77,7 @@ std::shared_ptr<const std::string> extraTrustStore(const Curl& c, CURL* curl) {
   static std::mutex lock;
   static std::string lastFile;
   static std::shared_ptr<const std::string> store;
-  const char* extra = std::getenv("VRNX_CA_FILE");
-  std::string file = extra ? extra : "";
+  const std::string file = platform::environmentValue("VRNX_CA_FILE").value_or("");
   std::lock_guard guard(lock);
   if (file == lastFile) return store;
   lastFile = file;

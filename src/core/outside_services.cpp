@@ -5,12 +5,13 @@
 #include <utility>
 
 #include "outside_services_build.hpp"
+#include "platform/system_info.hpp"
 
 namespace varnix {
 
 std::string outsideServiceAddress(std::string_view name) {
   const std::string key(name);
-  if (const char* env = std::getenv(key.c_str()); env && *env) return env;
+  if (auto env = platform::environmentValue(key.c_str()); env && !env->empty()) return *env;
   for (const auto& [service, address] : kOutsideServiceDefaults) {
     if (service == name) return std::string(address);
   }

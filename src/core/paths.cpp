@@ -5,6 +5,7 @@
 
 #include "core/files.hpp"
 #include "platform/platform.hpp"
+#include "platform/system_info.hpp"
 
 namespace varnix {
 
@@ -66,8 +67,7 @@ fs::path legacyConfigDir() {
 
 fs::path dataRoot() {
   static const fs::path root = [] {
-    const char* env = std::getenv("VRNX_DATA");
-    return decideDataRoot({.envData = env ? env : "",
+    return decideDataRoot({.envData = platform::environmentValue("VRNX_DATA").value_or(""),
                            .programDir = platform::programPath().parent_path(),
                            .legacyDir = legacyConfigDir()});
   }();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/beammp_program.hpp"
+#include "platform/system_info.hpp"
 
 namespace varnix {
 
@@ -23,7 +24,7 @@ std::string playerName() {
   std::string account = platform::currentUserName();
   if (const size_t sep = account.find_last_of("\\/"); sep != std::string::npos) account.erase(0, sep + 1);
   if (account.empty()) {
-    if (const char* env = std::getenv("USERNAME")) account = env;
+    account = platform::environmentValue("USERNAME").value_or("");
   }
   return guestNameFrom(account);
 }

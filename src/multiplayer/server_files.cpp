@@ -10,8 +10,10 @@
 #include "core/files.hpp"
 #include "core/json.hpp"
 #include "core/outside_services.hpp"
+#include "core/path_text.hpp"
 #include "core/paths.hpp"
 #include "platform/beammp_program.hpp"
+#include "platform/system_info.hpp"
 
 namespace varnix {
 
@@ -38,7 +40,7 @@ fs::path serverDir() {
 }
 
 fs::path serverExe() {
-  if (const char* env = std::getenv("VRNX_SERVER_EXE"); env && *env) return env;
+  if (auto env = platform::environmentValue("VRNX_SERVER_EXE"); env && !env->empty()) return pathFromUtf8(*env);
   return serverDir() / platform::beamMPServerProgram().file;
 }
 

@@ -13,7 +13,9 @@
 #include "core/lifecycle.hpp"
 #include "core/log.hpp"
 #include "core/outside_services.hpp"
+#include "core/path_text.hpp"
 #include "platform/platform.hpp"
+#include "platform/system_info.hpp"
 
 namespace varnix {
 
@@ -83,8 +85,8 @@ std::expected<ServerList, std::string> fetchServers(bool force) {
     return ServerList{.body = c.body};
   }
 
-  if (const char* file = std::getenv("VRNX_SERVERS_FILE"); file && *file) {
-    auto text = platform::readWholeFile(file);
+  if (auto file = platform::environmentValue("VRNX_SERVERS_FILE"); file && !file->empty()) {
+    auto text = platform::readWholeFile(pathFromUtf8(*file));
     if (!text) return std::unexpected(text.error());
     store(c, *text);
     return ServerList{.body = c.body};

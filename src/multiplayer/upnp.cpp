@@ -12,6 +12,7 @@
 #include "core/log.hpp"
 #include "core/outside_services.hpp"
 #include "platform/platform.hpp"
+#include "platform/system_info.hpp"
 #include "platform/udp.hpp"
 
 namespace varnix {
@@ -174,8 +175,8 @@ void upnpUnmap(const IgdService& service, int port, const std::string& protocol)
 }
 
 std::string localIPv4() {
-  const char* probe = std::getenv("VRNX_ROUTE_PROBE");
-  return platform::localAddressTowards(probe && *probe ? probe : VRNX_ROUTE_PROBE, 80);
+  const std::string probe = platform::environmentValue("VRNX_ROUTE_PROBE").value_or("");
+  return platform::localAddressTowards(!probe.empty() ? probe : VRNX_ROUTE_PROBE, 80);
 }
 
 std::string publicIPv4() {

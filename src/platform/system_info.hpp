@@ -2,11 +2,14 @@
 // The user's home, the system's name and what makes a file a program here.
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace varnix::platform {
 
+// The value of an environment variable as UTF-8; nullopt when it is not set.
+std::optional<std::string> environmentValue(const char* name);
 // The user's home folder; empty when unknown.
 std::filesystem::path homeDir();
 // The system and processor as "system/architecture" ("linux/amd64").

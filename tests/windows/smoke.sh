@@ -2,7 +2,8 @@
 # Smoke test of the Windows program under Wine: it serves a generated game
 # installation (paths given as Windows paths) with the same levels and
 # vehicles as the Linux program, a thumbnail, settings that are saved and read
-# back, and ends with exit code 0 on /api/quit.
+# back, and ends with exit code 0 on /api/quit; all of it in a folder whose
+# name is not ASCII.
 #   tests/windows/smoke.sh <Varnix.drive.exe> <Linux build folder>
 set -euo pipefail
 exe=$1
@@ -16,7 +17,12 @@ if [ ! -x "$linux/make_fake_install" ] || [ ! -x "$linux/varnix-drive" ] || [ ! 
   echo "skipped: needs the Linux build in $linux and $wine"
   exit 77
 fi
-work=$(mktemp -d "${TMPDIR:-/tmp}/varnix-wine-smoke.XXXXXX")
+# A folder name beyond ASCII, as a Windows account name often is ("Jürgen",
+# "Игорь"): paths from the environment, the catalogue and the data folder
+# must all name the same files.
+work=$(mktemp -d "${TMPDIR:-/tmp}/varnix-wine-smoke Jürgen Игорь.XXXXXX")
+# Wine names Linux files in the locale's character set.
+export LC_ALL=C.UTF-8
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done

@@ -33,6 +33,13 @@ std::string registrySteamPath() {
 
 }  // namespace
 
+std::optional<std::string> environmentValue(const char* name) {
+  // The wide variable: the narrow one is in the ANSI code page.
+  const std::wstring wideName(name, name + std::char_traits<char>::length(name));
+  if (const wchar_t* value = _wgetenv(wideName.c_str())) return win::narrow(value);
+  return std::nullopt;
+}
+
 std::filesystem::path homeDir() {
   if (const wchar_t* profile = _wgetenv(L"USERPROFILE"); profile && *profile) return std::filesystem::path(profile);
   return {};
