@@ -51,6 +51,11 @@ struct JoinCall {
 class HostServer : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A data folder of this process's own: ctest runs the cases side by side,
+    // each in its own process, and they must not share the server folder.
+    static const test::TempDir data;
+    static const bool dataSet = ::setenv("VRNX_DATA", data.path().c_str(), 1) == 0;
+    ASSERT_TRUE(dataSet);
     exe_ = dir_ / "BeamMP-Server";
     installFakeServer(exe_);
     ::setenv("VRNX_SERVER_EXE", exe_.c_str(), 1);

@@ -10,8 +10,9 @@
 #include "catalogue/thumb.hpp"
 #include "core/files.hpp"
 #include "core/paths.hpp"
-#include "platform/process_id.hpp"
 #include "platform/digest.hpp"
+#include "platform/platform.hpp"
+#include "platform/process_id.hpp"
 
 namespace varnix {
 
@@ -117,11 +118,9 @@ std::expected<void, std::string> makeThumb(const std::string& archivePath, const
     fs::remove(temporary, ec);
     return std::unexpected(written.error());
   }
-  fs::rename(temporary, target, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    return std::unexpected(fmt::format("rename {}: {}", temporary.string(), ec.message()));
+  if (auto replaced = platform::replaceFile(temporary, target); !replaced) {
+    fs::remove(temporary, ec);
+    return std::unexpected(replaced.error());
   }
   return {};
 }

@@ -14,6 +14,7 @@
 #include "core/subsystems.hpp"
 #include "ingame/ingame_script.hpp"
 #include "ingame/ingame_state.hpp"
+#include "platform/platform.hpp"
 
 namespace fs = std::filesystem;
 
@@ -64,9 +65,7 @@ FileResult igWriteFile(const std::string& path, std::string_view data) {
   std::string tmp = fmt::format("{}.{}.tmp", path, k);
   if (auto r = writeFileDirect(tmp, data, 0644); !r) return r;
   for (int attempt = 0; attempt < 8; ++attempt) {
-    std::error_code ec;
-    fs::rename(tmp, path, ec);
-    if (!ec) return {};
+    if (platform::replaceFile(tmp, path)) return {};
     std::this_thread::sleep_for(std::chrono::milliseconds(15));
   }
   std::error_code ec;
