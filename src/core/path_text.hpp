@@ -1,6 +1,7 @@
 #pragma once
 // A path as UTF-8 text, for libraries that take file names as UTF-8 (libzip
-// on every system). path::string() would give the ANSI code page on Windows.
+// on every system). path::string() gives whatever the C++ library takes for
+// narrow text, which on Windows need not be UTF-8.
 #include <filesystem>
 #include <string>
 #include <string_view>

@@ -307,7 +307,8 @@ TEST_F(GameWatch, AStartThroughSteamFollowsTheWindowAlone) {
                                 [](GameState& g) { g.Server = "Karriere"; });
     ::setenv("PATH", savedPath.c_str(), 1);
     ASSERT_TRUE(started) << started.error();
-    EXPECT_TRUE(gameBusy());
+    // A failing Steam client may already have ended the start by now.
+    if (c.phase == "exited") EXPECT_TRUE(gameBusy());
     ASSERT_TRUE(eventually(over));
     const GameState g = getGameState();
     EXPECT_EQ(g.Phase, c.phase);
