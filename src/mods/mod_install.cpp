@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <system_error>
 
@@ -102,6 +103,10 @@ std::expected<std::string, std::string> StagedMod::place(std::string_view wished
   if (!OpenArchiveNoCache(state_->part.string())) return std::unexpected(kNotAZip);
   const std::string name = safeZipName(wishedName);
   const fs::path target = state_->folder / name;
+  // Installs move their files into place one at a time: Windows refuses to
+  // replace a file while another replacement of it is under way.
+  static std::mutex placing;
+  std::lock_guard lock(placing);
   // An older archive of that name held open by the cache must not block the replacement.
   closeArchive(target.string());
   if (auto moved = platform::replaceFile(state_->part, target); !moved) return std::unexpected(moved.error());

@@ -84,7 +84,8 @@ TEST(ModInstall, SameNameAtOnceAndReplacingAnOpenArchive) {
   std::thread b([&] { results[1] = installModReader(mods, bytes(two, 512), "same.zip"); });
   a.join();
   b.join();
-  ASSERT_TRUE(results[0] && results[1]);
+  ASSERT_TRUE(results[0] && results[1]) << (results[0] ? "" : results[0].error()) << " / "
+                                        << (results[1] ? "" : results[1].error());
   const std::string now = readFile(mods / "same.zip").value_or("");
   EXPECT_TRUE(now == one || now == two);
   EXPECT_TRUE(OpenArchiveNoCache((mods / "same.zip").string()));
