@@ -19,6 +19,12 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // The launcher program placed in `folder` (linked when possible: it is large).
+// No window and an address of its own: launchers started side by side by
+// other tests must not meet on the default one.
+std::vector<std::string> ownAddress() {
+  return {"-nobrowser", "-addr", "127.0.0.1:" + std::to_string(test::freePort())};
+}
+
 fs::path placeLauncher(const fs::path& folder) {
   const fs::path copy = folder / "varnix";
   std::error_code ec;
@@ -54,7 +60,7 @@ TEST(BeamMPInstaller, FoundInNameOrderFilesOnly) {
 
 TEST(BeamMPInstaller, EndpointWithoutInstaller) {
   test::TempDir bin, data;
-  test::LauncherProcess launcher(data.path(), {.program = placeLauncher(bin.path())});
+  test::LauncherProcess launcher(data.path(), {.args = ownAddress(), .program = placeLauncher(bin.path())});
   auto got = launcher.get("/api/beammp/install");
   ASSERT_EQ(got.status, 200) << got.body;
   EXPECT_EQ(body(got)["installer"].asString(), ".");
@@ -73,7 +79,7 @@ TEST(BeamMPInstaller, PostStartsTheInstallerBesideTheLauncher) {
   writeProgram(bin / "BeamMP_Installer.exe", "#!/bin/sh\nid -u > \"$(dirname \"$0\")/ran.tmp\"\npwd -P >> \"$(dirname \"$0\")/ran.tmp\"\n"
                                             "mv \"$(dirname \"$0\")/ran.tmp\" \"$(dirname \"$0\")/ran\"\n");
   writeProgram(bin / "beammp_installer_v2.exe", "#!/bin/sh\ntouch \"$(dirname \"$0\")/wrong\"\n");
-  test::LauncherProcess launcher(data.path(), {.program = program});
+  test::LauncherProcess launcher(data.path(), {.args = ownAddress(), .program = program});
 
   auto got = launcher.get("/api/beammp/install");
   ASSERT_EQ(got.status, 200) << got.body;
@@ -98,7 +104,7 @@ TEST(BeamMPInstaller, AnInstallerThatCannotStartAnswers500) {
   test::TempDir bin, data;
   const fs::path program = placeLauncher(bin.path());
   writeProgram(bin / "BeamMP_Installer.exe", "not a program", 0644);
-  test::LauncherProcess launcher(data.path(), {.program = program});
+  test::LauncherProcess launcher(data.path(), {.args = ownAddress(), .program = program});
   auto posted = launcher.post("/api/beammp/install", "");
   EXPECT_EQ(posted.status, 500) << posted.body;
   EXPECT_TRUE(body(posted)["error"].asString().starts_with("Programm konnte nicht gestartet werden"))
